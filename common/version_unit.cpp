@@ -1,0 +1,11 @@
+#include "common/version_unit.h"
+
+#include "version_unit.h"
+
+namespace quillchart {
+
+QString version_label() {
+    return QStringLiteral("Version %1").arg(QString::fromLatin1(version_text));
+}
+
+} // namespace quillchart
