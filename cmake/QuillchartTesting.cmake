@@ -3,15 +3,6 @@
 
 set(QC_TEST_DB_DIR ${CMAKE_BINARY_DIR}/testdb)
 
-# The throwaway PostgreSQL server of a test run: started once before the first
-# database test and stopped after the last one, failed tests included.
-add_test(NAME db.server.start
-         COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-db.sh start ${QC_TEST_DB_DIR} $<TARGET_FILE:quillchart-db>)
-set_tests_properties(db.server.start PROPERTIES FIXTURES_SETUP qc_db LABELS db)
-add_test(NAME db.server.stop
-         COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-db.sh stop ${QC_TEST_DB_DIR} $<TARGET_FILE:quillchart-db>)
-set_tests_properties(db.server.stop PROPERTIES FIXTURES_CLEANUP qc_db LABELS db)
-
 set(QC_DB_TEST_ENVIRONMENT
     QUILLCHART_TEST_ENV=${QC_TEST_DB_DIR}/test-env.ini
     ODBCINI=${QC_TEST_DB_DIR}/odbc.ini

@@ -1,6 +1,6 @@
 #include "common/version_unit.h"
 
-#include "version_unit.h"
+#include "build_version.h"
 
 namespace quillchart {
 
