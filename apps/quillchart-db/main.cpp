@@ -1,0 +1,296 @@
+// quillchart-db: creates, starts, stops and upgrades a Quillchart database server.
+#include "server/database_admin.h"
+#include "server/local_cluster.h"
+#include "server/odbc_dsn.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace quillchart::server;
+
+namespace {
+
+const char* const help_text = R"(Commands:
+  init        Create a private server in the data folder, listening on 127.0.0.1
+              and its own socket only, with the database "quillchart", every
+              migration, the first administrator login and the ODBC data source.
+              The administrator's password is read from QUILLCHART_ADMIN_PASSWORD,
+              or from standard input with --password-stdin, or typed at a prompt;
+              if none is given it is generated and shown once.
+  start       Start the server.
+  stop        Stop the server.
+  status      Say whether the server is running (exit 0) or not (exit 3), or
+              does not exist (exit 4).
+  upgrade     Apply the pending migrations, each in one transaction.
+  add-user    Add a user of the system with a server login of its own:
+              --login NAME --kind 1|2|4 (Sysadmin, Medical Staff, Office Staff)
+              [--first-name T] [--last-name T]; the password as for init.
+  seed-demo   Add the demo users (one of each kind, two doctors) and the demo
+              data. Their passwords are generated and kept in demo-logins.txt in
+              the data folder, readable by its owner only.
+  demo-logins Print the demo users and their passwords.
+  write-dsn   Write the ODBC data source again (name from --dsn).
+  audit       Check the database against the security model; exit 1 on a finding.
+
+The data folder is --data-dir, else QUILLCHART_DATA_DIR, else /var/lib/quillchart
+for root and ~/.local/share/quillchart for anyone else. Run as root, the server
+itself runs as the account "postgres" (QUILLCHART_SERVICE_USER), which must be
+able to reach the data folder.)";
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+QString read_line_from_stdin(bool hide) {
+    termios old_settings{};
+    const bool terminal = hide && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &old_settings) == 0;
+    if (terminal) {
+        termios quiet = old_settings;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &old_settings);
+        err() << Qt::endl;
+    }
+    return line;
+}
+
+// The password of a new login: environment, standard input, a prompt, or none.
+std::optional<QString> password_from_caller(const QCommandLineParser& parser) {
+    const QString from_environment = qEnvironmentVariable("QUILLCHART_ADMIN_PASSWORD");
+    if (!from_environment.isEmpty())
+        return from_environment;
+    if (parser.isSet(QStringLiteral("password-stdin")))
+        return read_line_from_stdin(false);
+    if (::isatty(STDIN_FILENO)) {
+        err() << "Password (empty to generate one): " << Qt::flush;
+        const QString typed = read_line_from_stdin(true);
+        if (!typed.isEmpty()) {
+            err() << "Again: " << Qt::flush;
+            if (read_line_from_stdin(true) != typed)
+                throw AdminError(QStringLiteral("The two passwords differ."));
+            return typed;
+        }
+    }
+    return std::nullopt;
+}
+
+struct DemoUser {
+    const char* login;
+    UserKind kind;
+    const char* first_name;
+    const char* last_name;
+};
+
+const DemoUser demo_users[] = {
+    {"demo_admin", UserKind::sysadmin, "Alex", "Morgan"},
+    {"dr_smith", UserKind::medical_staff, "Sarah", "Smith"},
+    {"dr_jones", UserKind::medical_staff, "Robert", "Jones"},
+    {"frontdesk", UserKind::office_staff, "Olivia", "Reyes"},
+};
+
+QString kind_name(UserKind kind) {
+    switch (kind) {
+    case UserKind::sysadmin:
+        return QStringLiteral("Sysadmin");
+    case UserKind::medical_staff:
+        return QStringLiteral("Medical Staff");
+    case UserKind::office_staff:
+        return QStringLiteral("Office Staff");
+    }
+    return {};
+}
+
+QString demo_logins_path(const LocalCluster& cluster) {
+    return cluster.data_dir() + QStringLiteral("/demo-logins.txt");
+}
+
+void seed_demo(const LocalCluster& cluster) {
+    auto database = cluster.connect_superuser(cluster.database());
+    QFile existing(demo_logins_path(cluster));
+    QString listing;
+    if (existing.open(QIODevice::ReadOnly))
+        listing = QString::fromUtf8(existing.readAll());
+    existing.close();
+    for (const DemoUser& demo : demo_users) {
+        const QString login = QString::fromLatin1(demo.login);
+        if (login_exists(*database, login))
+            continue;
+        NewUser user{login, demo.kind, QString::fromLatin1(demo.first_name),
+                     QString::fromLatin1(demo.last_name), generate_password(12)};
+        add_user(*database, user);
+        listing += QStringLiteral("%1 %2 %3\n").arg(login, -12).arg(user.password, -14).arg(kind_name(demo.kind));
+    }
+    QSaveFile file(demo_logins_path(cluster));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AdminError(QStringLiteral("Cannot write %1").arg(file.fileName()));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(listing.toUtf8());
+    if (!file.commit())
+        throw AdminError(QStringLiteral("Cannot write %1").arg(file.fileName()));
+    for (const QString& name : apply_demo_scripts(*database))
+        out() << "demo data: " << name << Qt::endl;
+}
+
+int run(const QCommandLineParser& parser) {
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        err() << "quillchart-db: name one command; see --help" << Qt::endl;
+        return 2;
+    }
+    const QString command = positional.first();
+    const QString data_dir = parser.isSet(QStringLiteral("data-dir"))
+                                 ? parser.value(QStringLiteral("data-dir"))
+                                 : default_data_dir();
+    LocalCluster cluster(data_dir);
+    const QString dsn = parser.value(QStringLiteral("dsn"));
+
+    if (command == QLatin1String("status")) {
+        if (!cluster.is_initialised()) {
+            out() << "no server in " << cluster.data_dir() << Qt::endl;
+            return 4;
+        }
+        const bool running = cluster.is_running();
+        out() << (running ? "running" : "stopped") << ": 127.0.0.1 port " << cluster.port()
+              << ", data folder " << cluster.data_dir() << Qt::endl;
+        return running ? 0 : 3;
+    }
+    if (command == QLatin1String("init")) {
+        QString login = parser.value(QStringLiteral("admin-login"));
+        if (!is_valid_login_name(login))
+            throw AdminError(QStringLiteral("\"%1\" cannot be a login name.").arg(login));
+        std::optional<QString> password = password_from_caller(parser);
+        const bool generated = !password.has_value();
+        if (generated)
+            password = generate_password();
+        bool port_ok = false;
+        const int port = parser.value(QStringLiteral("port")).toInt(&port_ok);
+        if (!port_ok || port < 0 || port > 65535)
+            throw AdminError(QStringLiteral("--port takes a number from 0 to 65535."));
+        cluster.create(port);
+        create_database(cluster);
+        auto database = cluster.connect_superuser(cluster.database());
+        for (const QString& name : upgrade(*database))
+            out() << "migration: " << name << Qt::endl;
+        add_user(*database, {login, UserKind::sysadmin, QStringLiteral("System"),
+                             QStringLiteral("Administrator"), *password});
+        write_user_data_source({dsn, QStringLiteral("127.0.0.1"), cluster.port(), cluster.database()});
+        out() << "Server ready: 127.0.0.1 port " << cluster.port() << ", database "
+              << cluster.database() << ", ODBC data source \"" << dsn << "\"." << Qt::endl;
+        out() << "Administrator login: " << login << Qt::endl;
+        if (generated)
+            out() << "Administrator password (shown once, write it down): " << *password << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("start")) {
+        cluster.start();
+        return 0;
+    }
+    if (command == QLatin1String("stop")) {
+        cluster.stop();
+        return 0;
+    }
+    if (command == QLatin1String("upgrade")) {
+        cluster.start();
+        create_database(cluster);
+        auto database = cluster.connect_superuser(cluster.database());
+        const QStringList applied = upgrade(*database);
+        for (const QString& name : applied)
+            out() << "migration: " << name << Qt::endl;
+        if (applied.isEmpty())
+            out() << "schema is up to date (version " << schema_version(*database) << ")" << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("add-user")) {
+        bool kind_ok = false;
+        const int kind = parser.value(QStringLiteral("kind")).toInt(&kind_ok);
+        if (!kind_ok || (kind != 1 && kind != 2 && kind != 4))
+            throw AdminError(QStringLiteral("--kind takes 1 (Sysadmin), 2 (Medical Staff) or 4 (Office Staff)."));
+        std::optional<QString> password = password_from_caller(parser);
+        if (!password)
+            throw AdminError(QStringLiteral("Give the new user's password (QUILLCHART_ADMIN_PASSWORD or --password-stdin)."));
+        auto database = cluster.connect_superuser(cluster.database());
+        add_user(*database, {parser.value(QStringLiteral("login")), UserKind(kind),
+                             parser.value(QStringLiteral("first-name")),
+                             parser.value(QStringLiteral("last-name")), *password});
+        return 0;
+    }
+    if (command == QLatin1String("seed-demo")) {
+        seed_demo(cluster);
+        return 0;
+    }
+    if (command == QLatin1String("demo-logins")) {
+        QFile file(demo_logins_path(cluster));
+        if (!file.open(QIODevice::ReadOnly))
+            throw AdminError(QStringLiteral("No demo users here; run seed-demo first."));
+        out() << file.readAll();
+        return 0;
+    }
+    if (command == QLatin1String("write-dsn")) {
+        write_user_data_source({dsn, QStringLiteral("127.0.0.1"), cluster.port(), cluster.database()});
+        return 0;
+    }
+    if (command == QLatin1String("audit")) {
+        auto database = cluster.connect_superuser(cluster.database());
+        const QStringList findings = audit(*database);
+        for (const QString& finding : findings)
+            out() << finding << Qt::endl;
+        if (findings.isEmpty())
+            out() << "catalog audit: no findings" << Qt::endl;
+        return findings.isEmpty() ? 0 : 1;
+    }
+    err() << "quillchart-db: unknown command " << command << "; see --help" << Qt::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillchart-db"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(help_text));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("data-dir"), QStringLiteral("The data folder."), QStringLiteral("folder")},
+        {QStringLiteral("dsn"), QStringLiteral("The ODBC data source's name."), QStringLiteral("name"),
+         QStringLiteral("quillchart")},
+        {QStringLiteral("port"), QStringLiteral("init: the TCP port on 127.0.0.1; 0 picks a free one."),
+         QStringLiteral("port"), QStringLiteral("55432")},
+        {QStringLiteral("admin-login"), QStringLiteral("init: the first administrator's login."),
+         QStringLiteral("name"), QStringLiteral("admin")},
+        {QStringLiteral("password-stdin"), QStringLiteral("Read the new login's password from standard input.")},
+        {QStringLiteral("login"), QStringLiteral("add-user: the login name."), QStringLiteral("name")},
+        {QStringLiteral("kind"), QStringLiteral("add-user: 1, 2 or 4."), QStringLiteral("kind")},
+        {QStringLiteral("first-name"), QStringLiteral("add-user: first name."), QStringLiteral("text")},
+        {QStringLiteral("last-name"), QStringLiteral("add-user: last name."), QStringLiteral("text")},
+    });
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("See the list above."));
+    parser.process(application);
+    try {
+        return run(parser);
+    } catch (const AdminError& error) {
+        err() << "quillchart-db: " << error.text() << Qt::endl;
+    } catch (const PgError& error) {
+        err() << "quillchart-db: " << error.text() << Qt::endl;
+    }
+    return 1;
+}

@@ -1,0 +1,55 @@
+-- Catalog audit: one row per breach of the security model. No rows: all is well.
+WITH ours AS (
+    SELECT oid FROM pg_namespace WHERE nspname = 'quillchart'
+),
+funcs AS (
+    SELECT p.oid, p.oid::regprocedure::text AS name, p.proowner, p.proacl, p.prosecdef, p.proconfig
+    FROM pg_proc p WHERE p.pronamespace IN (SELECT oid FROM ours)
+),
+rels AS (
+    SELECT c.oid, c.oid::regclass::text AS name, c.relowner, c.relacl, c.relkind
+    FROM pg_class c
+    WHERE c.relnamespace IN (SELECT oid FROM ours) AND c.relkind IN ('r', 'v', 'm', 'S', 'p', 'f')
+)
+SELECT 'function executable by PUBLIC: ' || name
+FROM funcs
+WHERE EXISTS (SELECT 1 FROM aclexplode(coalesce(proacl, acldefault('f', proowner))) a
+              WHERE a.grantee = 0 AND a.privilege_type = 'EXECUTE')
+UNION ALL
+SELECT 'SECURITY DEFINER function without search_path pinned to quillchart, pg_temp: ' || name
+FROM funcs
+WHERE prosecdef
+  AND NOT coalesce('search_path=quillchart, pg_temp' = ANY (proconfig), false)
+UNION ALL
+SELECT 'function privilege held by a login role directly: ' || f.name || ' to ' || r.rolname
+FROM funcs f, aclexplode(f.proacl) a JOIN pg_roles r ON r.oid = a.grantee
+WHERE r.rolcanlogin
+UNION ALL
+SELECT 'table or view privilege held by PUBLIC: ' || name
+FROM rels
+WHERE EXISTS (SELECT 1 FROM aclexplode(relacl) a WHERE a.grantee = 0)
+UNION ALL
+SELECT 'table or view privilege held by a login role directly: ' || t.name || ' to ' || r.rolname
+FROM rels t, aclexplode(t.relacl) a JOIN pg_roles r ON r.oid = a.grantee
+WHERE r.rolcanlogin
+UNION ALL
+SELECT 'object not owned by quillchart_owner: ' || name
+FROM (SELECT name, proowner AS owner FROM funcs UNION ALL SELECT name, relowner FROM rels) o
+WHERE o.owner <> 'quillchart_owner'::regrole
+UNION ALL
+SELECT 'login with SUPERUSER, CREATEROLE or BYPASSRLS: ' || rolname
+FROM pg_roles
+WHERE rolcanlogin AND (rolsuper OR rolcreaterole OR rolbypassrls)
+  AND oid <> 10 -- the server's own bootstrap superuser, used only by quillchart-db over a peer-checked socket
+UNION ALL
+SELECT 'database reachable by PUBLIC: ' || datname
+FROM pg_database d
+WHERE datname = current_database()
+  AND EXISTS (SELECT 1 FROM aclexplode(coalesce(d.datacl, acldefault('d', d.datdba))) a
+              WHERE a.grantee = 0 AND a.privilege_type = 'CONNECT')
+UNION ALL
+SELECT 'schema usable by PUBLIC: ' || nspname
+FROM pg_namespace n
+WHERE nspname = 'quillchart'
+  AND EXISTS (SELECT 1 FROM aclexplode(n.nspacl) a WHERE a.grantee = 0)
+ORDER BY 1;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "server/local_cluster.h"
+#include "server/pg_session.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace quillchart::server {
+
+// A schema change shipped inside the program; applied once, in version order.
+struct Migration {
+    int version = 0;
+    QString name; // file name, "0001_security.sql"
+    QString sql;
+};
+
+enum class UserKind { sysadmin = 1, medical_staff = 2, office_staff = 4 };
+
+struct NewUser {
+    QString login_name;
+    UserKind kind = UserKind::medical_staff;
+    QString first_name;
+    QString last_name;
+    QString password;
+};
+
+QVector<Migration> bundled_migrations();
+QVector<Migration> bundled_demo_scripts();
+
+// Creates the owner role, the database, its schema and the version table, as the
+// server's superuser. Does nothing that already exists.
+void create_database(const LocalCluster& cluster);
+
+// Applies the migrations not yet recorded, each in one transaction run as the
+// owner role. Returns the names applied.
+QStringList upgrade(PgSession& database);
+int schema_version(PgSession& database);
+
+// Creates the server login of a user of the system and its row in table_users.
+void add_user(PgSession& database, const NewUser& user);
+bool login_exists(PgSession& database, const QString& login_name);
+// A login name the server and the programs both take unchanged: a letter, then
+// letters, digits, "_", "." or "-", at most 63 in all; not a reserved prefix.
+bool is_valid_login_name(const QString& login_name);
+
+// Every breach of the security model, one line each; empty when there is none.
+QStringList audit(PgSession& database);
+
+// Runs the demo data scripts not yet run. Returns the names run.
+QStringList apply_demo_scripts(PgSession& database);
+
+// A random password of letters and digits.
+QString generate_password(int length = 16);
+
+} // namespace quillchart::server
