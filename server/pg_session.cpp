@@ -25,14 +25,18 @@ void check(PGconn* connection, const Result& result) {
 
 } // namespace
 
-PgSession::PgSession(const QString& host, int port, const QString& user, const QString& database) {
+PgSession::PgSession(const QString& host, int port, const QString& user, const QString& database,
+                     const QString& password) {
     const QByteArray host_bytes = host.toUtf8();
     const QByteArray port_bytes = QByteArray::number(port);
     const QByteArray user_bytes = user.toUtf8();
     const QByteArray database_bytes = database.toUtf8();
-    const char* keys[] = {"host", "port", "user", "dbname", "application_name", nullptr};
+    const QByteArray password_bytes = password.toUtf8();
+    const char* keys[] = {"host", "port", "user", "dbname", "application_name",
+                          password.isEmpty() ? nullptr : "password", nullptr};
     const char* values[] = {host_bytes.constData(), port_bytes.constData(), user_bytes.constData(),
-                            database_bytes.constData(), "quillchart-db", nullptr};
+                            database_bytes.constData(), "quillchart-db",
+                            password_bytes.constData(), nullptr};
     connection_ = PQconnectdbParams(keys, values, 0);
     if (PQstatus(connection_) != CONNECTION_OK) {
         const QString message = server_message(connection_);

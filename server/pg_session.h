@@ -22,7 +22,8 @@ public:
 class PgSession {
 public:
     // host is a socket folder or an address.
-    PgSession(const QString& host, int port, const QString& user, const QString& database);
+    PgSession(const QString& host, int port, const QString& user, const QString& database,
+              const QString& password = {});
     ~PgSession();
     PgSession(const PgSession&) = delete;
     PgSession& operator=(const PgSession&) = delete;
