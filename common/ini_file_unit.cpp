@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QLocale>
-
 #include <cmath>
 #include <limits>
 
@@ -210,8 +209,8 @@ void ini_file::write_float(const QString& section, const QString& key, double va
 
 bool ini_file::save(QString& error) const {
     if (!load_error_.isEmpty()) {
-        error = QStringLiteral("The file could not be read, so it is not overwritten: ") +
-                load_error_;
+        error =
+            QStringLiteral("The file could not be read, so it is not overwritten: ") + load_error_;
         return false;
     }
     QString content;

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-
 #include <gtest/gtest.h>
 
 using quillchart::encryption_error;
@@ -51,8 +50,8 @@ TEST(TWrenEncryption, DecryptsKnownValues) {
 }
 
 TEST(TWrenEncryption, RoundTripsUnderVariousKeys) {
-    const QString texts[] = {"abc", "p", "a much longer password than any key",
-                             "ünïcödé pässwörd", "with = ; [brackets] and \"quotes\""};
+    const QString texts[] = {"abc", "p", "a much longer password than any key", "ünïcödé pässwörd",
+                             "with = ; [brackets] and \"quotes\""};
     const QString keys[] = {"", "9E4D07F", "k", "a key much longer than some of the texts"};
     const QRegularExpression lower_hex("^[0-9a-f]*$");
     for (const QString& key : keys) {
@@ -69,7 +68,7 @@ TEST(TWrenEncryption, RoundTripsUnderVariousKeys) {
 TEST(TWrenEncryption, AbcGivesSeedAndThreePairs) {
     const QString cipher = encrypt("abc");
     ASSERT_EQ(cipher.size(), 8);
-    // Same seed and same key: the same cipher, so the first pair is the whole randomness.
+    // The seed is the only randomness; it must vary or equal texts give equal ciphers.
     QSet<QString> seeds;
     for (int i = 0; i < 64; ++i)
         seeds.insert(encrypt("abc").left(2));
