@@ -75,10 +75,10 @@ void TCFG::read(const workstation_facts& facts) {
     progress_notes = ini.read_integer(size_section, "progress_notes", defaults.progress_notes);
     billing_info = ini.read_integer(size_section, "billing_info", defaults.billing_info);
     spliter_files = ini.read_integer(size_section, "spliter_files", defaults.spliter_files);
-    spliter_transcription_v = ini.read_integer(size_section, "spliter_transcription_v",
-                                               defaults.spliter_transcription_v);
-    spliter_transcription_h = ini.read_integer(size_section, "spliter_transcription_h",
-                                               defaults.spliter_transcription_h);
+    spliter_transcription_v =
+        ini.read_integer(size_section, "spliter_transcription_v", defaults.spliter_transcription_v);
+    spliter_transcription_h =
+        ini.read_integer(size_section, "spliter_transcription_h", defaults.spliter_transcription_h);
 
     ink_weight = ini.read_bool(progres_form_section, "ink_weight", defaults.ink_weight);
     ink_bp = ini.read_bool(progres_form_section, "ink_bp", defaults.ink_bp);
@@ -124,14 +124,17 @@ void TCFG::read(const workstation_facts& facts) {
     panel_send_msg_y = corrected_panel_position(
         ini.read_integer(pos_section, "panel_send_msg_y", defaults.panel_send_msg_y),
         facts.screen_height);
-    panel_inbox_msg_x = ini.read_integer(pos_section, "panel_inbox_msg_x", defaults.panel_inbox_msg_x);
-    panel_inbox_msg_y = ini.read_integer(pos_section, "panel_inbox_msg_y", defaults.panel_inbox_msg_y);
+    panel_inbox_msg_x =
+        ini.read_integer(pos_section, "panel_inbox_msg_x", defaults.panel_inbox_msg_x);
+    panel_inbox_msg_y =
+        ini.read_integer(pos_section, "panel_inbox_msg_y", defaults.panel_inbox_msg_y);
 
     internal_msg_access_time = ini.read_integer(general_section, "internal_msg_access_time",
                                                 defaults.internal_msg_access_time);
     if (internal_msg_access_time < 1 || internal_msg_access_time > 60)
         internal_msg_access_time = defaults.internal_msg_access_time;
-    const QString drug_database_text = ini.read_string(general_section, "drug_database", canada_text);
+    const QString drug_database_text =
+        ini.read_string(general_section, "drug_database", canada_text);
     drug_database = drug_database_text == canada_text ? drug_database_choice::canada
                     : drug_database_text == us_text   ? drug_database_choice::us
                                                       : drug_database_choice::unset;
