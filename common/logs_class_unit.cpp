@@ -1,10 +1,10 @@
 #include "common/logs_class_unit.h"
 
 #include "common/atomic_file_unit.h"
+#include "common/messages_unit.h"
 
 #include <QDateTime>
 #include <QFile>
-
 #include <exception>
 
 namespace quillchart {
@@ -29,6 +29,13 @@ QByteArray joined_lines(const QStringList& lines) {
 }
 
 } // namespace
+
+log_feedback default_log_feedback() {
+    log_feedback feedback;
+    feedback.show_information = [](const QString& text) { show_information(text); };
+    feedback.show_warning = [](const QString& text) { show_warning(text); };
+    return feedback;
+}
 
 Tlogs::Tlogs(QString log_file_name, log_feedback feedback)
     : log_file_name(std::move(log_file_name)), feedback(std::move(feedback)) {}
@@ -59,6 +66,18 @@ bool Tlogs::means_lost_link(const QString& message) const {
 }
 
 bool Tlogs::write_log(const QString& message, log_type type) {
+    // The error is on disk before reconnecting, which may take long, and whatever the
+    // reconnect logs itself lands after it instead of being overwritten.
+    const bool saved = add_record(message, type);
+    if (reconnecting_ || !means_lost_link(message))
+        return saved;
+    QString reason;
+    if (reconnect(reason))
+        return saved;
+    return add_record(reason, log_type::error) && saved;
+}
+
+bool Tlogs::add_record(const QString& message, log_type type) {
     QStringList lines;
     bool read_failed = false;
     QFile file(log_file_name);
@@ -78,12 +97,6 @@ bool Tlogs::write_log(const QString& message, log_type type) {
         lines.remove(0, lines_cut);
 
     append_record(lines, message, type);
-
-    if (!reconnecting_ && means_lost_link(message)) {
-        QString reason;
-        if (!reconnect(reason))
-            append_record(lines, reason, log_type::error);
-    }
 
     bool saved = false;
     if (read_failed) {

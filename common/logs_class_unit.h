@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 namespace quillchart {
@@ -31,6 +30,10 @@ struct log_feedback {
     std::function<void(const QString& text)> show_warning;
 };
 
+// Messages through the program's message facade; no beep and no connecting notice, which
+// need widgets (windowed programs use widget_log_feedback()).
+log_feedback default_log_feedback();
+
 // The program's local log: records of "--log--", a time line, "log type: " and "log info: "
 // lines ending in CR LF, in a file that keeps only its last lines. Used from the window
 // thread only; the file is read and rewritten whole on each record.
@@ -39,7 +42,7 @@ public:
     static constexpr int max_lines = 1000;
     static constexpr int lines_cut = 301;
 
-    explicit Tlogs(QString log_file_name, log_feedback feedback = {});
+    explicit Tlogs(QString log_file_name, log_feedback feedback = default_log_feedback());
 
     // Appends one record. False, after a beep, when the file could not be written.
     bool write_log(const QString& message, log_type type);
@@ -59,6 +62,7 @@ public:
     log_feedback feedback;
 
 private:
+    bool add_record(const QString& message, log_type type);
     bool means_lost_link(const QString& message) const;
     void append_record(QStringList& lines, const QString& message, log_type type) const;
     void beep() const;
