@@ -2,26 +2,147 @@
 
 #include "common/ini_file_unit.h"
 
+#include <variant>
+
 namespace quillchart {
 
 namespace {
 
-const QString format_section = QStringLiteral("format");
-const QString user_data_section = QStringLiteral("user_data");
-const QString size_section = QStringLiteral("size");
-const QString progres_form_section = QStringLiteral("progres_form");
-const QString secretary_option_section = QStringLiteral("secretary_option");
-const QString e_mail_section = QStringLiteral("e_mail");
-const QString pos_section = QStringLiteral("pos");
-const QString general_section = QStringLiteral("general");
-const QString form_control_panel_section = QStringLiteral("form_control_panel");
-const QString rx_section = QStringLiteral("rx");
-const QString print_section = QStringLiteral("print");
-const QString personnel_signature_section = QStringLiteral("personnel_signature");
+// The one value kept encrypted in the file.
+struct encrypted_text {
+    QString TCFG::*member;
+};
 
+using field = std::variant<int TCFG::*, bool TCFG::*, double TCFG::*, QString TCFG::*,
+                           std::uint8_t TCFG::*, encrypted_text>;
+
+// Which programs write a key when they save.
+enum class saved_by { every_program, doctordesk, frontdesk, never };
+
+struct key_entry {
+    const char* section;
+    const char* key;
+    field member;
+    saved_by owner;
+};
+
+constexpr auto all = saved_by::every_program;
+constexpr auto doctor = saved_by::doctordesk;
+constexpr auto front = saved_by::frontdesk;
+
+// The plain keys, in reading order. "drug_database" and the signature lines are handled
+// apart, as they are not one value each.
+const key_entry plain_keys[] = {
+    {"format", "save_ink_as", &TCFG::save_ink_as, doctor},
+    {"format", "application_ink_pure", &TCFG::application_ink_pure, doctor},
+    {"format", "pen_size", &TCFG::pen_size, doctor},
+    {"format", "pen_ignore_presure", &TCFG::pen_ignore_presure, doctor},
+    {"format", "ShortDateFormat", &TCFG::ShortDateFormat, all},
+    {"format", "ShortTimeFormat", &TCFG::ShortTimeFormat, all},
+    {"user_data", "user_name", &TCFG::user_name, all},
+    {"user_data", "database", &TCFG::database, saved_by::never}, // the configuration utility's
+    {"size", "doctor_day_sheets_size", &TCFG::doctor_day_sheets_size, doctor},
+    {"size", "progress_notes", &TCFG::progress_notes, doctor},
+    {"size", "billing_info", &TCFG::billing_info, doctor},
+    {"size", "spliter_files", &TCFG::spliter_files, all},
+    {"size", "spliter_transcription_v", &TCFG::spliter_transcription_v, doctor},
+    {"size", "spliter_transcription_h", &TCFG::spliter_transcription_h, doctor},
+    {"progres_form", "ink_weight", &TCFG::ink_weight, doctor},
+    {"progres_form", "ink_bp", &TCFG::ink_bp, doctor},
+    {"progres_form", "ink_other_1", &TCFG::ink_other_1, doctor},
+    {"progres_form", "ink_other_2", &TCFG::ink_other_2, doctor},
+    {"progres_form", "link_1_name", &TCFG::link_1_name, doctor},
+    {"progres_form", "link_1_file", &TCFG::link_1_file, doctor},
+    {"progres_form", "link_1_type", &TCFG::link_1_type, doctor},
+    {"progres_form", "link_2_name", &TCFG::link_2_name, doctor},
+    {"progres_form", "link_2_file", &TCFG::link_2_file, doctor},
+    {"progres_form", "link_2_type", &TCFG::link_2_type, doctor},
+    {"progres_form", "lines_top_margen", &TCFG::lines_top_margen, doctor},
+    {"progres_form", "lines_space_between", &TCFG::lines_space_between, doctor},
+    {"progres_form", "use_lines_in_pn", &TCFG::use_lines_in_pn, doctor},
+    {"progres_form", "save_for_transcription", &TCFG::save_for_transcription, doctor},
+    {"secretary_option", "scanned_doc_path", &TCFG::scanned_doc_path, front},
+    {"secretary_option", "scanned_doc_application", &TCFG::scanned_doc_application, front},
+    {"e_mail", "e_mail_smtp_server", &TCFG::e_mail_smtp_server, doctor},
+    {"e_mail", "e_mail_smtp_port", &TCFG::e_mail_smtp_port, doctor},
+    {"e_mail", "e_mail_pop_server", &TCFG::e_mail_pop_server, doctor},
+    {"e_mail", "e_mail_pop_port", &TCFG::e_mail_pop_port, doctor},
+    {"e_mail", "e_mail_pop_username", &TCFG::e_mail_pop_username, doctor},
+    {"e_mail", "e_mail_pop_password", encrypted_text{&TCFG::e_mail_pop_password}, doctor},
+    {"pos", "panel_send_msg_x", &TCFG::panel_send_msg_x, all},
+    {"pos", "panel_send_msg_y", &TCFG::panel_send_msg_y, all},
+    {"pos", "panel_inbox_msg_x", &TCFG::panel_inbox_msg_x, all},
+    {"pos", "panel_inbox_msg_y", &TCFG::panel_inbox_msg_y, all},
+    {"general", "internal_msg_access_time", &TCFG::internal_msg_access_time, all},
+    {"form_control_panel", "x", &TCFG::form_control_panel_x, doctor},
+    {"form_control_panel", "y", &TCFG::form_control_panel_y, doctor},
+    {"rx", "include_dea_no_in_rx", &TCFG::include_dea_no_in_rx, doctor},
+    {"rx", "do_not_substitute", &TCFG::do_not_substitute, doctor},
+    {"rx", "may_substitute", &TCFG::may_substitute, doctor},
+    {"rx", "show_doctor_info_in_rx", &TCFG::show_doctor_info_in_rx, doctor},
+    {"rx", "rx_page_margen_left", &TCFG::rx_page_margen_left, doctor},
+    {"rx", "rx_page_margen_right", &TCFG::rx_page_margen_right, doctor},
+    {"rx", "rx_page_margen_top", &TCFG::rx_page_margen_top, doctor},
+    {"rx", "rx_page_margen_bottom", &TCFG::rx_page_margen_bottom, doctor},
+    {"rx", "rx_page_width", &TCFG::rx_page_width, doctor},
+    {"rx", "rx_page_height", &TCFG::rx_page_height, doctor},
+    {"rx", "rx_save_as_pdf_folder", &TCFG::rx_save_as_pdf_folder, doctor},
+    {"rx", "rx_printer_name", &TCFG::rx_printer_name, doctor},
+    {"rx", "rx_include_drug_number", &TCFG::rx_include_drug_number, doctor},
+    {"print", "print_limit_information_to", &TCFG::print_limit_information_to, all},
+    {"print", "print_dx_items_number", &TCFG::print_dx_items_number, all},
+    {"print", "print_rx_items_number", &TCFG::print_rx_items_number, all},
+    {"print", "print_progress_notes_items_number", &TCFG::print_progress_notes_items_number, all},
+    {"print", "print_blood_presure_items_number", &TCFG::print_blood_presure_items_number, all},
+    {"print", "print_weight_items_number", &TCFG::print_weight_items_number, all},
+    {"print", "print_other1_items_number", &TCFG::print_other1_items_number, all},
+    {"print", "print_other2_items_number", &TCFG::print_other2_items_number, all},
+};
+
+const QString general_section = QStringLiteral("general");
+const QString drug_database_key = QStringLiteral("drug_database");
 const QString canada_text = QStringLiteral("canada");
 const QString us_text = QStringLiteral("us");
+const QString signature_section = QStringLiteral("personnel_signature");
 const QString default_printer = QStringLiteral("Default");
+
+template <class... Handlers> struct overloaded : Handlers... { using Handlers::operator()...; };
+template <class... Handlers> overloaded(Handlers...) -> overloaded<Handlers...>;
+
+void read_key(const ini_file& ini, const key_entry& entry, TCFG& cfg, const TCFG& defaults) {
+    const QString section = QLatin1String(entry.section);
+    const QString key = QLatin1String(entry.key);
+    std::visit(overloaded{
+                   [&](int TCFG::*m) { cfg.*m = ini.read_integer(section, key, defaults.*m); },
+                   [&](bool TCFG::*m) { cfg.*m = ini.read_bool(section, key, defaults.*m); },
+                   [&](double TCFG::*m) { cfg.*m = ini.read_float(section, key, defaults.*m); },
+                   [&](QString TCFG::*m) { cfg.*m = ini.read_string(section, key, defaults.*m); },
+                   // Kept in a byte, as the older programs did: larger numbers wrap.
+                   [&](std::uint8_t TCFG::*m) {
+                       cfg.*m =
+                           static_cast<std::uint8_t>(ini.read_integer(section, key, defaults.*m));
+                   },
+                   [&](encrypted_text e) {
+                       cfg.*e.member = cfg.decrypt(ini.read_string(section, key, QString()));
+                   },
+               },
+               entry.member);
+}
+
+void write_key(ini_file& ini, const key_entry& entry, const TCFG& cfg) {
+    const QString section = QLatin1String(entry.section);
+    const QString key = QLatin1String(entry.key);
+    std::visit(
+        overloaded{
+            [&](int TCFG::*m) { ini.write_integer(section, key, cfg.*m); },
+            [&](bool TCFG::*m) { ini.write_bool(section, key, cfg.*m); },
+            [&](double TCFG::*m) { ini.write_float(section, key, cfg.*m); },
+            [&](QString TCFG::*m) { ini.write_string(section, key, cfg.*m); },
+            [&](std::uint8_t TCFG::*m) { ini.write_integer(section, key, cfg.*m); },
+            [&](encrypted_text e) { ini.write_string(section, key, cfg.encrypt(cfg.*e.member)); },
+        },
+        entry.member);
+}
 
 // The panel must stay reachable: a little off the left or top edge is allowed.
 int corrected_panel_position(int value, int screen_extent) {
@@ -57,235 +178,56 @@ QString TCFG::decrypt(const QString& text) const {
 void TCFG::read(const workstation_facts& facts) {
     static const TCFG defaults;
     const ini_file ini(file_name);
+    for (const key_entry& entry : plain_keys)
+        read_key(ini, entry, *this, defaults);
 
-    save_ink_as = ini.read_integer(format_section, "save_ink_as", defaults.save_ink_as);
-    application_ink_pure =
-        ini.read_bool(format_section, "application_ink_pure", defaults.application_ink_pure);
-    pen_size = ini.read_integer(format_section, "pen_size", defaults.pen_size);
-    pen_ignore_presure =
-        ini.read_bool(format_section, "pen_ignore_presure", defaults.pen_ignore_presure);
-    ShortDateFormat = ini.read_integer(format_section, "ShortDateFormat", defaults.ShortDateFormat);
-    ShortTimeFormat = ini.read_integer(format_section, "ShortTimeFormat", defaults.ShortTimeFormat);
-
-    user_name = ini.read_string(user_data_section, "user_name", defaults.user_name);
-    database = ini.read_string(user_data_section, "database", defaults.database);
-
-    doctor_day_sheets_size =
-        ini.read_integer(size_section, "doctor_day_sheets_size", defaults.doctor_day_sheets_size);
-    progress_notes = ini.read_integer(size_section, "progress_notes", defaults.progress_notes);
-    billing_info = ini.read_integer(size_section, "billing_info", defaults.billing_info);
-    spliter_files = ini.read_integer(size_section, "spliter_files", defaults.spliter_files);
-    spliter_transcription_v =
-        ini.read_integer(size_section, "spliter_transcription_v", defaults.spliter_transcription_v);
-    spliter_transcription_h =
-        ini.read_integer(size_section, "spliter_transcription_h", defaults.spliter_transcription_h);
-
-    ink_weight = ini.read_bool(progres_form_section, "ink_weight", defaults.ink_weight);
-    ink_bp = ini.read_bool(progres_form_section, "ink_bp", defaults.ink_bp);
-    ink_other_1 = ini.read_bool(progres_form_section, "ink_other_1", defaults.ink_other_1);
-    ink_other_2 = ini.read_bool(progres_form_section, "ink_other_2", defaults.ink_other_2);
-    link_1_name = ini.read_string(progres_form_section, "link_1_name", defaults.link_1_name);
-    link_1_file = ini.read_string(progres_form_section, "link_1_file", defaults.link_1_file);
-    // Kept in a byte, as the older programs did: larger numbers wrap.
-    link_1_type = static_cast<std::uint8_t>(
-        ini.read_integer(progres_form_section, "link_1_type", defaults.link_1_type));
-    link_2_name = ini.read_string(progres_form_section, "link_2_name", defaults.link_2_name);
-    link_2_file = ini.read_string(progres_form_section, "link_2_file", defaults.link_2_file);
-    link_2_type = static_cast<std::uint8_t>(
-        ini.read_integer(progres_form_section, "link_2_type", defaults.link_2_type));
-    lines_top_margen =
-        ini.read_float(progres_form_section, "lines_top_margen", defaults.lines_top_margen);
-    lines_space_between =
-        ini.read_float(progres_form_section, "lines_space_between", defaults.lines_space_between);
-    use_lines_in_pn =
-        ini.read_bool(progres_form_section, "use_lines_in_pn", defaults.use_lines_in_pn);
-    save_for_transcription = ini.read_integer(progres_form_section, "save_for_transcription",
-                                              defaults.save_for_transcription);
-
-    scanned_doc_path =
-        ini.read_string(secretary_option_section, "scanned_doc_path", defaults.scanned_doc_path);
-    scanned_doc_application = ini.read_string(secretary_option_section, "scanned_doc_application",
-                                              defaults.scanned_doc_application);
-
-    e_mail_smtp_server =
-        ini.read_string(e_mail_section, "e_mail_smtp_server", defaults.e_mail_smtp_server);
-    e_mail_smtp_port =
-        ini.read_integer(e_mail_section, "e_mail_smtp_port", defaults.e_mail_smtp_port);
-    e_mail_pop_server =
-        ini.read_string(e_mail_section, "e_mail_pop_server", defaults.e_mail_pop_server);
-    e_mail_pop_port = ini.read_integer(e_mail_section, "e_mail_pop_port", defaults.e_mail_pop_port);
-    e_mail_pop_username =
-        ini.read_string(e_mail_section, "e_mail_pop_username", defaults.e_mail_pop_username);
-    e_mail_pop_password = decrypt(ini.read_string(e_mail_section, "e_mail_pop_password", {}));
-
-    panel_send_msg_x = corrected_panel_position(
-        ini.read_integer(pos_section, "panel_send_msg_x", defaults.panel_send_msg_x),
-        facts.screen_width);
-    panel_send_msg_y = corrected_panel_position(
-        ini.read_integer(pos_section, "panel_send_msg_y", defaults.panel_send_msg_y),
-        facts.screen_height);
-    panel_inbox_msg_x =
-        ini.read_integer(pos_section, "panel_inbox_msg_x", defaults.panel_inbox_msg_x);
-    panel_inbox_msg_y =
-        ini.read_integer(pos_section, "panel_inbox_msg_y", defaults.panel_inbox_msg_y);
-
-    internal_msg_access_time = ini.read_integer(general_section, "internal_msg_access_time",
-                                                defaults.internal_msg_access_time);
+    panel_send_msg_x = corrected_panel_position(panel_send_msg_x, facts.screen_width);
+    panel_send_msg_y = corrected_panel_position(panel_send_msg_y, facts.screen_height);
     if (internal_msg_access_time < 1 || internal_msg_access_time > 60)
         internal_msg_access_time = defaults.internal_msg_access_time;
+    if (rx_printer_name != default_printer &&
+        !facts.printer_names.contains(rx_printer_name, Qt::CaseInsensitive))
+        rx_printer_name = default_printer;
+
     const QString drug_database_text =
-        ini.read_string(general_section, "drug_database", canada_text);
+        ini.read_string(general_section, drug_database_key, canada_text);
     drug_database = drug_database_text == canada_text ? drug_database_choice::canada
                     : drug_database_text == us_text   ? drug_database_choice::us
                                                       : drug_database_choice::unset;
 
-    form_control_panel_x =
-        ini.read_integer(form_control_panel_section, "x", defaults.form_control_panel_x);
-    form_control_panel_y =
-        ini.read_integer(form_control_panel_section, "y", defaults.form_control_panel_y);
-
-    include_dea_no_in_rx =
-        ini.read_bool(rx_section, "include_dea_no_in_rx", defaults.include_dea_no_in_rx);
-    do_not_substitute = ini.read_bool(rx_section, "do_not_substitute", defaults.do_not_substitute);
-    may_substitute = ini.read_bool(rx_section, "may_substitute", defaults.may_substitute);
-    show_doctor_info_in_rx =
-        ini.read_bool(rx_section, "show_doctor_info_in_rx", defaults.show_doctor_info_in_rx);
-    rx_page_margen_left =
-        ini.read_float(rx_section, "rx_page_margen_left", defaults.rx_page_margen_left);
-    rx_page_margen_right =
-        ini.read_float(rx_section, "rx_page_margen_right", defaults.rx_page_margen_right);
-    rx_page_margen_top =
-        ini.read_float(rx_section, "rx_page_margen_top", defaults.rx_page_margen_top);
-    rx_page_margen_bottom =
-        ini.read_float(rx_section, "rx_page_margen_bottom", defaults.rx_page_margen_bottom);
-    rx_page_width = ini.read_float(rx_section, "rx_page_width", defaults.rx_page_width);
-    rx_page_height = ini.read_float(rx_section, "rx_page_height", defaults.rx_page_height);
-    rx_save_as_pdf_folder =
-        ini.read_string(rx_section, "rx_save_as_pdf_folder", defaults.rx_save_as_pdf_folder);
-    rx_printer_name = ini.read_string(rx_section, "rx_printer_name", defaults.rx_printer_name);
-    if (rx_printer_name != default_printer &&
-        !facts.printer_names.contains(rx_printer_name, Qt::CaseInsensitive))
-        rx_printer_name = default_printer;
-    rx_include_drug_number =
-        ini.read_bool(rx_section, "rx_include_drug_number", defaults.rx_include_drug_number);
-
-    print_limit_information_to = ini.read_integer(print_section, "print_limit_information_to",
-                                                  defaults.print_limit_information_to);
-    print_dx_items_number =
-        ini.read_integer(print_section, "print_dx_items_number", defaults.print_dx_items_number);
-    print_rx_items_number =
-        ini.read_integer(print_section, "print_rx_items_number", defaults.print_rx_items_number);
-    print_progress_notes_items_number =
-        ini.read_integer(print_section, "print_progress_notes_items_number",
-                         defaults.print_progress_notes_items_number);
-    print_blood_presure_items_number =
-        ini.read_integer(print_section, "print_blood_presure_items_number",
-                         defaults.print_blood_presure_items_number);
-    print_weight_items_number = ini.read_integer(print_section, "print_weight_items_number",
-                                                 defaults.print_weight_items_number);
-    print_other1_items_number = ini.read_integer(print_section, "print_other1_items_number",
-                                                 defaults.print_other1_items_number);
-    print_other2_items_number = ini.read_integer(print_section, "print_other2_items_number",
-                                                 defaults.print_other2_items_number);
-
     personnel_signature.clear();
-    const int line_count = ini.read_integer(personnel_signature_section, "line_number", 0);
+    const int line_count = ini.read_integer(signature_section, QStringLiteral("line_number"), 0);
     for (int i = 1; i <= line_count; ++i)
         personnel_signature.append(
-            ini.read_string(personnel_signature_section, QStringLiteral("line_%1").arg(i), {}));
+            ini.read_string(signature_section, QStringLiteral("line_%1").arg(i), QString()));
 }
 
 bool TCFG::save(QString& error) const {
+    const bool doctordesk_saves = application_kind == application_kind_code::doctordesk;
+    const bool frontdesk_saves = application_kind == application_kind_code::frontdesk;
+    const auto writes = [&](saved_by owner) {
+        return owner == all || (owner == doctor && doctordesk_saves) ||
+               (owner == front && frontdesk_saves);
+    };
     ini_file ini(file_name);
-
-    if (application_kind == application_kind_code::doctordesk) {
-        ini.write_integer(size_section, "doctor_day_sheets_size", doctor_day_sheets_size);
-        ini.write_integer(size_section, "progress_notes", progress_notes);
-        ini.write_integer(size_section, "billing_info", billing_info);
-        ini.write_integer(size_section, "spliter_transcription_v", spliter_transcription_v);
-        ini.write_integer(size_section, "spliter_transcription_h", spliter_transcription_h);
-
-        ini.write_bool(progres_form_section, "ink_weight", ink_weight);
-        ini.write_bool(progres_form_section, "ink_bp", ink_bp);
-        ini.write_bool(progres_form_section, "ink_other_1", ink_other_1);
-        ini.write_bool(progres_form_section, "ink_other_2", ink_other_2);
-        ini.write_string(progres_form_section, "link_1_name", link_1_name);
-        ini.write_string(progres_form_section, "link_1_file", link_1_file);
-        ini.write_integer(progres_form_section, "link_1_type", link_1_type);
-        ini.write_string(progres_form_section, "link_2_name", link_2_name);
-        ini.write_string(progres_form_section, "link_2_file", link_2_file);
-        ini.write_integer(progres_form_section, "link_2_type", link_2_type);
-        ini.write_float(progres_form_section, "lines_top_margen", lines_top_margen);
-        ini.write_float(progres_form_section, "lines_space_between", lines_space_between);
-        ini.write_bool(progres_form_section, "use_lines_in_pn", use_lines_in_pn);
-        ini.write_integer(progres_form_section, "save_for_transcription", save_for_transcription);
-
-        ini.write_string(e_mail_section, "e_mail_smtp_server", e_mail_smtp_server);
-        ini.write_integer(e_mail_section, "e_mail_smtp_port", e_mail_smtp_port);
-        ini.write_string(e_mail_section, "e_mail_pop_server", e_mail_pop_server);
-        ini.write_integer(e_mail_section, "e_mail_pop_port", e_mail_pop_port);
-        ini.write_string(e_mail_section, "e_mail_pop_username", e_mail_pop_username);
-        ini.write_string(e_mail_section, "e_mail_pop_password", encrypt(e_mail_pop_password));
-
-        ini.write_integer(form_control_panel_section, "x", form_control_panel_x);
-        ini.write_integer(form_control_panel_section, "y", form_control_panel_y);
-
-        // An unset choice leaves whatever text the file holds, for a later version to read.
-        if (drug_database == drug_database_choice::canada)
-            ini.write_string(general_section, "drug_database", canada_text);
-        else if (drug_database == drug_database_choice::us)
-            ini.write_string(general_section, "drug_database", us_text);
-
-        ini.write_bool(rx_section, "include_dea_no_in_rx", include_dea_no_in_rx);
-        ini.write_bool(rx_section, "do_not_substitute", do_not_substitute);
-        ini.write_bool(rx_section, "may_substitute", may_substitute);
-        ini.write_bool(rx_section, "show_doctor_info_in_rx", show_doctor_info_in_rx);
-        ini.write_float(rx_section, "rx_page_margen_left", rx_page_margen_left);
-        ini.write_float(rx_section, "rx_page_margen_right", rx_page_margen_right);
-        ini.write_float(rx_section, "rx_page_margen_top", rx_page_margen_top);
-        ini.write_float(rx_section, "rx_page_margen_bottom", rx_page_margen_bottom);
-        ini.write_float(rx_section, "rx_page_width", rx_page_width);
-        ini.write_float(rx_section, "rx_page_height", rx_page_height);
-        ini.write_string(rx_section, "rx_save_as_pdf_folder", rx_save_as_pdf_folder);
-        ini.write_string(rx_section, "rx_printer_name", rx_printer_name);
-        ini.write_bool(rx_section, "rx_include_drug_number", rx_include_drug_number);
-
-        ini.write_integer(personnel_signature_section, "line_number",
-                          static_cast<int>(personnel_signature.size()));
-        for (qsizetype i = 0; i < personnel_signature.size(); ++i)
-            ini.write_string(personnel_signature_section, QStringLiteral("line_%1").arg(i + 1),
-                             personnel_signature[i]);
-
-        ini.write_integer(format_section, "save_ink_as", save_ink_as);
-        ini.write_bool(format_section, "application_ink_pure", application_ink_pure);
-        ini.write_integer(format_section, "pen_size", pen_size);
-        ini.write_bool(format_section, "pen_ignore_presure", pen_ignore_presure);
-    } else if (application_kind == application_kind_code::frontdesk) {
-        ini.write_string(secretary_option_section, "scanned_doc_path", scanned_doc_path);
-        ini.write_string(secretary_option_section, "scanned_doc_application",
-                         scanned_doc_application);
+    for (const key_entry& entry : plain_keys) {
+        if (writes(entry.owner))
+            write_key(ini, entry, *this);
     }
 
-    ini.write_integer(general_section, "internal_msg_access_time", internal_msg_access_time);
-    ini.write_string(user_data_section, "user_name", user_name);
-    ini.write_integer(format_section, "ShortDateFormat", ShortDateFormat);
-    ini.write_integer(format_section, "ShortTimeFormat", ShortTimeFormat);
-    ini.write_integer(pos_section, "panel_send_msg_x", panel_send_msg_x);
-    ini.write_integer(pos_section, "panel_send_msg_y", panel_send_msg_y);
-    ini.write_integer(pos_section, "panel_inbox_msg_x", panel_inbox_msg_x);
-    ini.write_integer(pos_section, "panel_inbox_msg_y", panel_inbox_msg_y);
-    ini.write_integer(print_section, "print_limit_information_to", print_limit_information_to);
-    ini.write_integer(print_section, "print_dx_items_number", print_dx_items_number);
-    ini.write_integer(print_section, "print_rx_items_number", print_rx_items_number);
-    ini.write_integer(print_section, "print_progress_notes_items_number",
-                      print_progress_notes_items_number);
-    ini.write_integer(print_section, "print_blood_presure_items_number",
-                      print_blood_presure_items_number);
-    ini.write_integer(print_section, "print_weight_items_number", print_weight_items_number);
-    ini.write_integer(print_section, "print_other1_items_number", print_other1_items_number);
-    ini.write_integer(print_section, "print_other2_items_number", print_other2_items_number);
-    ini.write_integer(size_section, "spliter_files", spliter_files);
+    if (doctordesk_saves) {
+        // An unset choice leaves whatever text the file holds, for a later version to read.
+        if (drug_database == drug_database_choice::canada)
+            ini.write_string(general_section, drug_database_key, canada_text);
+        else if (drug_database == drug_database_choice::us)
+            ini.write_string(general_section, drug_database_key, us_text);
 
+        ini.write_integer(signature_section, QStringLiteral("line_number"),
+                          static_cast<int>(personnel_signature.size()));
+        for (qsizetype i = 0; i < personnel_signature.size(); ++i)
+            ini.write_string(signature_section, QStringLiteral("line_%1").arg(i + 1),
+                             personnel_signature[i]);
+    }
     return ini.save(error);
 }
 

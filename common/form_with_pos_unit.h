@@ -13,7 +13,8 @@ bool store_window_position(const QWidget& window, const QString& ini_file_name, 
 
 // Base of the programs' main windows: reopens where the user left it on this workstation.
 // Qt sets a derived window's objectName only after the base is built, so the form name is
-// given here, and the place is restored before the derived constructor runs.
+// given here, and the place is restored before the derived constructor runs (which should
+// therefore not size or place the window itself).
 class TForm_with_pos : public QMainWindow {
     Q_OBJECT
 
