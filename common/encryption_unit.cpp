@@ -1,6 +1,7 @@
 #include "common/encryption_unit.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace quillchart {
 

@@ -172,9 +172,12 @@ TEST_F(Configuration, ReadingCorrectsOnlyValuesWithARule) {
 
 TEST_F(Configuration, PrinterMustStillBeInstalled) {
     const std::pair<QByteArray, QString> cases[] = {
-        {"HP_LaserJet", "HP_LaserJet"}, {"office-color", "office-color"}, // printer names do not
-                                                                          // depend on case
-        {"Default", "Default"},         {"Removed_Printer", "Default"},   {"", "Default"},
+        {"HP_LaserJet", "HP_LaserJet"},
+        {"office-color", "office-color"}, // printer names do not
+                                          // depend on case
+        {"Default", "Default"},
+        {"Removed_Printer", "Default"},
+        {"", "Default"},
     };
     for (const auto& [stored, expected] : cases) {
         SCOPED_TRACE(stored.toStdString());
