@@ -1,0 +1,129 @@
+#include "ink/ink_recognizers.h"
+
+#include <algorithm>
+
+namespace quillchart::ink {
+
+std::string RecognitionResult::text() const {
+    return alternatives.empty() ? std::string() : alternatives.front().text;
+}
+
+Recognizers& Recognizers::system() {
+    static Recognizers registry;
+    return registry;
+}
+
+void Recognizers::add(std::shared_ptr<Recognizer> engine) {
+    if (!engine) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    engines_.push_back(std::move(engine));
+}
+
+void Recognizers::remove(const Recognizer* engine) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(engines_, [engine](const auto& e) { return e.get() == engine; });
+}
+
+std::size_t Recognizers::count() const {
+    std::lock_guard lock(mutex_);
+    return engines_.size();
+}
+
+std::shared_ptr<Recognizer> Recognizers::default_recognizer() const {
+    std::lock_guard lock(mutex_);
+    return engines_.empty() ? nullptr : engines_.front();
+}
+
+ScopedRecognizer::ScopedRecognizer(Recognizers& registry, std::shared_ptr<Recognizer> engine)
+    : registry_(registry), engine_(std::move(engine)) {
+    registry_.add(engine_);
+}
+
+ScopedRecognizer::~ScopedRecognizer() {
+    registry_.remove(engine_.get());
+}
+
+RecognizerContext::RecognizerContext(std::shared_ptr<Recognizer> engine)
+    : engine_(std::move(engine)), worker_([this] { run(); }) {}
+
+RecognizerContext::~RecognizerContext() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        pending_.reset();
+    }
+    changed_.notify_all();
+    worker_.join();
+}
+
+void RecognizerContext::set_settings(const RecognitionSettings& settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+}
+
+RecognitionSettings RecognizerContext::settings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+std::uint64_t RecognizerContext::recognize(Ink ink, Callback done) {
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lock(mutex_);
+        number = ++last_number_;
+        pending_ = Request{number, std::move(ink), settings_, std::move(done)};
+    }
+    changed_.notify_all();
+    return number;
+}
+
+RecognitionStatus RecognizerContext::status() const {
+    std::lock_guard lock(mutex_);
+    return running_ || pending_ ? RecognitionStatus::busy : RecognitionStatus::idle;
+}
+
+bool RecognizerContext::wait_idle(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [this] { return !running_ && !pending_; });
+}
+
+void RecognizerContext::run() {
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+            if (stopping_) {
+                return;
+            }
+            request = std::move(*pending_);
+            pending_.reset();
+            running_ = true;
+        }
+        RecognitionResult result;
+        if (!engine_) {
+            result.error = "No recogniser is installed.";
+        } else {
+            try {
+                result = engine_->recognize(request.ink, request.settings);
+            } catch (const std::exception& e) {
+                result.error = e.what();
+            }
+        }
+        if (result.alternatives.size() > request.settings.max_alternatives) {
+            result.alternatives.resize(request.settings.max_alternatives);
+        }
+        if (request.done) {
+            request.done(request.number, result);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        changed_.notify_all();
+    }
+}
+
+} // namespace quillchart::ink
