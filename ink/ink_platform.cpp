@@ -1,0 +1,272 @@
+#include "ink/ink_platform.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace quillchart::ink {
+
+namespace {
+
+InkRenderer screen_renderer() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        return InkRenderer(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY());
+    }
+    return InkRenderer();
+}
+
+} // namespace
+
+InkCollector::InkCollector(const QPaintDevice* device)
+    : renderer_(device ? InkRenderer::for_device(*device) : screen_renderer()) {}
+
+InkPicture::InkPicture(QWidget* parent) : InkCanvas(parent) {
+    setObjectName(QStringLiteral("InkPicture"));
+    set_back_color(QColor(Qt::white));
+}
+
+InkOverlay::InkOverlay(QWidget* window) : QObject(window), window_(window) {
+    canvas_ = new InkCanvas(window);
+    canvas_->setObjectName(QStringLiteral("InkOverlay"));
+    canvas_->setGeometry(window->rect());
+    canvas_->raise();
+    canvas_->show();
+    window->installEventFilter(this);
+    connect(canvas_, &InkCanvas::stroke_added, this, &InkOverlay::stroke_added);
+    set_enabled(false);
+}
+
+InkOverlay::~InkOverlay() {
+    if (window_) {
+        window_->removeEventFilter(this);
+    }
+    delete canvas_.data();
+}
+
+bool InkOverlay::enabled() const {
+    return canvas_->ink_enabled();
+}
+
+void InkOverlay::set_enabled(bool enabled) {
+    canvas_->set_ink_enabled(enabled);
+    canvas_->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+const Ink& InkOverlay::ink() const {
+    return canvas_->ink();
+}
+
+void InkOverlay::set_ink(Ink ink) {
+    canvas_->set_ink(std::move(ink));
+}
+
+InkRenderer InkOverlay::renderer() const {
+    return canvas_->renderer();
+}
+
+const DrawingAttributes& InkOverlay::default_drawing_attributes() const {
+    return canvas_->default_drawing_attributes();
+}
+
+void InkOverlay::set_default_drawing_attributes(const DrawingAttributes& attributes) {
+    canvas_->set_default_drawing_attributes(attributes);
+}
+
+bool InkOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize && canvas_) {
+        canvas_->setGeometry(window_->rect());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+InkEdit::InkEdit(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("InkEdit"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    editor_ = new QPlainTextEdit(this);
+    editor_->setObjectName(QStringLiteral("InkEdit_text"));
+    layout->addWidget(editor_);
+    setFocusProxy(editor_);
+    editor_->installEventFilter(this);
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+        limit_text();
+        emit text_changed();
+    });
+
+    timer_.setSingleShot(true);
+    timer_.setInterval(default_recognition_timeout);
+    connect(&timer_, &QTimer::timeout, this, &InkEdit::recognize);
+
+    if (auto engine = Recognizers::system().default_recognizer()) {
+        context_ = std::make_unique<RecognizerContext>(std::move(engine));
+        canvas_ = new InkCanvas(editor_->viewport());
+        canvas_->setObjectName(QStringLiteral("InkEdit_ink"));
+        canvas_->setGeometry(editor_->viewport()->rect());
+        canvas_->setFocusProxy(editor_);
+        canvas_->show();
+        editor_->viewport()->installEventFilter(this);
+        connect(canvas_, &InkCanvas::stroke_added, this, [this] { timer_.start(); });
+    }
+}
+
+InkEdit::~InkEdit() {
+    // Waits for a running recognition; its result is dropped with this object's events.
+    context_.reset();
+}
+
+QString InkEdit::text() const {
+    return editor_->toPlainText();
+}
+
+void InkEdit::set_text(const QString& text) {
+    editor_->setPlainText(multi_line_ ? text
+                                      : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    // Writing goes on after what is there.
+    editor_->moveCursor(QTextCursor::End);
+}
+
+void InkEdit::set_max_length(int length) {
+    max_length_ = std::max(0, length);
+    limit_text();
+}
+
+void InkEdit::limit_text() {
+    if (max_length_ > 0 && editor_->toPlainText().size() > max_length_) {
+        const QSignalBlocker blocker(editor_);
+        editor_->setPlainText(editor_->toPlainText().left(max_length_));
+        editor_->moveCursor(QTextCursor::End);
+    }
+}
+
+void InkEdit::set_multi_line(bool multi_line) {
+    multi_line_ = multi_line;
+    editor_->setLineWrapMode(multi_line ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    editor_->setTabChangesFocus(!multi_line);
+    if (!multi_line) {
+        editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+}
+
+void InkEdit::set_scroll_bars(ScrollBars bars) {
+    editor_->setVerticalScrollBarPolicy(bars == ScrollBars::vertical ? Qt::ScrollBarAsNeeded
+                                                                     : Qt::ScrollBarAlwaysOff);
+}
+
+void InkEdit::set_border(bool border) {
+    editor_->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void InkEdit::set_popup_menu(QMenu* menu) {
+    popup_menu_ = menu;
+    editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+    disconnect(editor_, &QWidget::customContextMenuRequested, this, nullptr);
+    connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (popup_menu_ && !popup_menu_->isEmpty()) {
+            popup_menu_->popup(editor_->mapToGlobal(at));
+        }
+    });
+}
+
+QString InkEdit::factoid() const {
+    return context_ ? QString::fromStdString(context_->settings().factoid)
+                    : QString::fromLatin1(factoid::default_factoid);
+}
+
+void InkEdit::set_factoid(const QString& value) {
+    if (context_) {
+        RecognitionSettings settings = context_->settings();
+        settings.factoid = value.toStdString();
+        context_->set_settings(settings);
+    }
+}
+
+void InkEdit::set_recognition_timeout(int milliseconds) {
+    timer_.setInterval(std::max(0, milliseconds));
+}
+
+const DrawingAttributes& InkEdit::drawing_attributes() const {
+    static const DrawingAttributes none;
+    return canvas_ ? canvas_->default_drawing_attributes() : none;
+}
+
+void InkEdit::set_drawing_attributes(const DrawingAttributes& attributes) {
+    if (canvas_) {
+        canvas_->set_default_drawing_attributes(attributes);
+    }
+}
+
+RecognitionStatus InkEdit::status() const {
+    const bool collecting = canvas_ && (canvas_->pen_is_down() || timer_.isActive());
+    return collecting || waiting_ ? RecognitionStatus::busy : RecognitionStatus::idle;
+}
+
+void InkEdit::recognize() {
+    timer_.stop();
+    if (!context_ || !canvas_ || canvas_->ink().strokes.empty()) {
+        return;
+    }
+    const std::size_t strokes = canvas_->ink().strokes.size();
+    waiting_ = true;
+    awaited_ = context_->recognize(
+        canvas_->ink(), [this, strokes](std::uint64_t request, const RecognitionResult& result) {
+            QMetaObject::invokeMethod(
+                this, [this, request, result, strokes] { apply(request, result, strokes); },
+                Qt::QueuedConnection);
+        });
+}
+
+void InkEdit::apply(std::uint64_t request, const RecognitionResult& result, std::size_t strokes) {
+    if (request != awaited_) {
+        return; // a newer request holds this ink too
+    }
+    waiting_ = false;
+    alternatives_ = result.alternatives;
+    const bool succeeded = result.error.empty() && !result.alternatives.empty();
+    if (succeeded) {
+        QString text = QString::fromStdString(result.text());
+        if (!multi_line_) {
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        QTextCursor cursor = editor_->textCursor();
+        const QString before = editor_->toPlainText().left(cursor.position());
+        if (!text.isEmpty() && !before.isEmpty() && !before.back().isSpace() &&
+            !text.front().isSpace()) {
+            text.prepend(QLatin1Char(' '));
+        }
+        cursor.insertText(text);
+        editor_->setTextCursor(cursor);
+        // Strokes written after the request stay for the next recognition.
+        Ink rest = canvas_->ink();
+        const auto keep_from = std::min(strokes, rest.strokes.size());
+        rest.strokes.erase(rest.strokes.begin(), rest.strokes.begin() + std::ptrdiff_t(keep_from));
+        canvas_->set_ink(std::move(rest));
+    }
+    emit recognition_finished(succeeded);
+}
+
+void InkEdit::set_key_handler(std::function<bool(QKeyEvent*)> handler) {
+    key_handler_ = std::move(handler);
+}
+
+bool InkEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key_handler_ && key_handler_(key)) {
+            return true;
+        }
+        if (!multi_line_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            return true;
+        }
+    }
+    if (canvas_ && watched == editor_->viewport() && event->type() == QEvent::Resize) {
+        canvas_->setGeometry(editor_->viewport()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quillchart::ink

@@ -1,0 +1,140 @@
+#pragma once
+
+// Our own stand-ins for the tablet ink objects the windows were written against: InkPicture
+// (a box that collects ink over a colour and a picture), InkOverlay (ink collected over an
+// existing window), InkEdit (a text box that turns handwriting into text), and InkCollector
+// (used for its renderer). Drawing attributes are ink_model.h's DrawingAttributes, the
+// renderer is InkRenderer and the recogniser registry is Recognizers.
+
+#include "ink/ink_canvas.h"
+#include "ink/ink_recognizers.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+class QMenu;
+class QPlainTextEdit;
+
+namespace quillchart::ink {
+
+// Ink space to pixels on a device, or on the primary screen when none is given.
+class InkCollector {
+public:
+    explicit InkCollector(const QPaintDevice* device = nullptr);
+    const InkRenderer& renderer() const { return renderer_; }
+
+private:
+    InkRenderer renderer_;
+};
+
+class InkPicture : public InkCanvas {
+    Q_OBJECT
+
+public:
+    explicit InkPicture(QWidget* parent = nullptr);
+};
+
+// Collects and shows ink over a window it does not own. The window keeps its own painting;
+// when the overlay is disabled the window gets the pointer as before.
+class InkOverlay : public QObject {
+    Q_OBJECT
+
+public:
+    explicit InkOverlay(QWidget* window);
+    ~InkOverlay() override;
+
+    QWidget* window() const { return window_; }
+    bool enabled() const;
+    void set_enabled(bool enabled);
+    const Ink& ink() const;
+    void set_ink(Ink ink);
+    InkRenderer renderer() const;
+    const DrawingAttributes& default_drawing_attributes() const;
+    void set_default_drawing_attributes(const DrawingAttributes& attributes);
+    InkCanvas* canvas() const { return canvas_; }
+
+signals:
+    void stroke_added(std::size_t position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<InkCanvas> canvas_;
+};
+
+// A text box one can also write in: strokes collect over the text, and once the pen has
+// rested for the recognition time-out (or recognize() is called) the installed recogniser
+// turns them into text at the cursor. Without a recogniser it is a plain text box.
+class InkEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class ScrollBars { none = 0, vertical = 2 };
+    // The platform's default pause before recognising.
+    static constexpr int default_recognition_timeout = 2000;
+
+    explicit InkEdit(QWidget* parent = nullptr);
+    ~InkEdit() override;
+
+    QString text() const;
+    void set_text(const QString& text);
+    int max_length() const { return max_length_; } // 0: no limit
+    void set_max_length(int length);
+    bool multi_line() const { return multi_line_; }
+    void set_multi_line(bool multi_line);
+    void set_scroll_bars(ScrollBars bars);
+    void set_border(bool border);
+    void set_popup_menu(QMenu* menu);
+
+    QString factoid() const;
+    void set_factoid(const QString& factoid);
+    int recognition_timeout() const { return timer_.interval(); }
+    void set_recognition_timeout(int milliseconds);
+
+    const DrawingAttributes& drawing_attributes() const;
+    void set_drawing_attributes(const DrawingAttributes& attributes);
+
+    // Idle once nothing written waits for recognition.
+    RecognitionStatus status() const;
+    // Recognises at once what has been written so far.
+    void recognize();
+    // The alternatives of the last recognition, best first.
+    const std::vector<RecognitionAlternative>& alternatives() const { return alternatives_; }
+
+    // Sees every key before the text box; returning true swallows the key.
+    void set_key_handler(std::function<bool(QKeyEvent*)> handler);
+
+    QPlainTextEdit* editor() const { return editor_; }
+    InkCanvas* canvas() const { return canvas_; }
+
+signals:
+    void text_changed();
+    void recognition_finished(bool succeeded);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void apply(std::uint64_t request, const RecognitionResult& result, std::size_t strokes);
+    void limit_text();
+
+    QPlainTextEdit* editor_ = nullptr;
+    InkCanvas* canvas_ = nullptr;
+    QTimer timer_;
+    std::unique_ptr<RecognizerContext> context_;
+    std::uint64_t awaited_ = 0;
+    bool waiting_ = false;
+    int max_length_ = 0;
+    bool multi_line_ = true;
+    QPointer<QMenu> popup_menu_;
+    std::vector<RecognitionAlternative> alternatives_;
+    std::function<bool(QKeyEvent*)> key_handler_;
+};
+
+} // namespace quillchart::ink
