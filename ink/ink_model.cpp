@@ -30,8 +30,7 @@ std::optional<std::pair<double, double>> clip_segment(const Packet& a, const Pac
     const double dy = static_cast<double>(b.y) - a.y;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {static_cast<double>(a.x) - area.left,
-                         static_cast<double>(area.right) - a.x,
-                         static_cast<double>(a.y) - area.top,
+                         static_cast<double>(area.right) - a.x, static_cast<double>(a.y) - area.top,
                          static_cast<double>(area.bottom) - a.y};
     double enter = 0.0;
     double leave = 1.0;
@@ -81,9 +80,10 @@ Stroke build_piece(const Stroke& source, const std::vector<ClipPoint>& points, c
             packet.x = std::clamp(clamp_to_int32(lerp(a.x, b.x)), area.left, area.right);
             packet.y = std::clamp(clamp_to_int32(lerp(a.y, b.y)), area.top, area.bottom);
             packet.raw_pressure = clamp_to_int32(lerp(a.raw_pressure, b.raw_pressure));
-            packet.pressure = source.pressure_metric
-                                  ? normalised_pressure(packet.raw_pressure, *source.pressure_metric)
-                                  : static_cast<float>(lerp(a.pressure, b.pressure));
+            packet.pressure =
+                source.pressure_metric
+                    ? normalised_pressure(packet.raw_pressure, *source.pressure_metric)
+                    : static_cast<float>(lerp(a.pressure, b.pressure));
         }
         piece.packets.push_back(packet);
         // Values that cannot be interpolated (buttons, status) come from the nearer packet.
@@ -137,8 +137,8 @@ std::string Guid::to_string() const {
     char text[40];
     std::snprintf(text, sizeof text,
                   "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
-                  b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12],
-                  b[13], b[14], b[15]);
+                  b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13],
+                  b[14], b[15]);
     return text;
 }
 
@@ -238,8 +238,8 @@ Ink Ink::copy_from_rectangle(const Rect& area, RectangleSelection selection) con
         if (!box) {
             continue;
         }
-        const bool take = selection == RectangleSelection::inside ? area.contains(*box)
-                                                                  : area.intersects(*box);
+        const bool take =
+            selection == RectangleSelection::inside ? area.contains(*box) : area.intersects(*box);
         if (take) {
             result.strokes.push_back(stroke);
         }

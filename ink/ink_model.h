@@ -78,9 +78,9 @@ float normalised_pressure(std::int32_t raw, const Metric& range);
 std::int32_t raw_pressure(float normalised, const Metric& range);
 
 struct Packet {
-    std::int32_t x = 0; // HIMETRIC
-    std::int32_t y = 0; // HIMETRIC
-    float pressure = 0.5f;       // 0..1; 0.5 when the pen reported none
+    std::int32_t x = 0;            // HIMETRIC
+    std::int32_t y = 0;            // HIMETRIC
+    float pressure = 0.5f;         // 0..1; 0.5 when the pen reported none
     std::int32_t raw_pressure = 0; // as reported, within Stroke::pressure_metric
     bool operator==(const Packet&) const = default;
 };
@@ -162,8 +162,8 @@ struct Stroke {
     std::vector<Packet> packets;
     DrawingAttributes attributes;
     std::optional<Metric> pressure_metric; // set when the stroke carries pressure
-    std::vector<PacketChannel> channels;    // each has one value per packet
-    std::vector<Property> properties;       // per-stroke properties kept for writing back
+    std::vector<PacketChannel> channels;   // each has one value per packet
+    std::vector<Property> properties;      // per-stroke properties kept for writing back
 
     bool has_pressure() const { return pressure_metric.has_value(); }
     std::optional<Rect> bounds(BoundsMode mode = BoundsMode::with_pen) const;

@@ -13,8 +13,8 @@ namespace {
 }
 
 std::uint64_t encode_zigzag(std::int64_t value) {
-    const auto magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
+    const auto magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     return magnitude << 1 | (value < 0 ? 1u : 0u);
 }
 
@@ -43,7 +43,8 @@ std::uint64_t ByteReader::mbuint() {
 std::int64_t ByteReader::mbsint() {
     const std::uint64_t u = mbuint();
     const std::uint64_t magnitude = u >> 1;
-    return (u & 1) ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return (u & 1) ? static_cast<std::int64_t>(0 - magnitude)
+                   : static_cast<std::int64_t>(magnitude);
 }
 
 std::uint16_t ByteReader::le16() {

@@ -1,0 +1,11 @@
+// inktool: looks into and converts handwriting payloads; the work is in ink/inktool_unit.
+#include "ink/inktool_unit.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return quillchart::ink::run_inktool(args, std::cout, std::cerr);
+}

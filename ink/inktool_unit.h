@@ -1,0 +1,26 @@
+#pragma once
+
+// inktool: a command-line look into handwriting payloads for support staff.
+//
+//   inktool info FILE       container, strokes, points and bounding box
+//   inktool convert IN OUT  between ISF and a text point list, by OUT's extension
+
+#include "ink/ink_model.h"
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillchart::ink {
+
+// Returns the process exit code: 0 done, 1 failed, 2 wrong usage.
+int run_inktool(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// The text point list: one block of "x y pressure" lines per stroke (x, y HIMETRIC
+// integers, pressure 0..1) and a blank line between strokes.
+std::string ink_to_point_list(const Ink& ink);
+// Throws std::runtime_error naming the offending line.
+Ink point_list_to_ink(std::string_view text);
+
+} // namespace quillchart::ink

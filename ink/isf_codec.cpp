@@ -1,0 +1,989 @@
+#include "ink/isf_codec.h"
+
+#include "ink/isf_bits.h"
+#include "ink/isf_compression.h"
+#include "ink/isf_container.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <string>
+
+namespace quillchart::ink {
+
+using namespace isf_detail;
+
+namespace {
+
+namespace tag {
+constexpr std::uint64_t ink_space_rect = 0;
+constexpr std::uint64_t guid_table = 1;
+constexpr std::uint64_t drawing_attributes_table = 2;
+constexpr std::uint64_t drawing_attributes_block = 3;
+constexpr std::uint64_t stroke_descriptor_table = 4;
+constexpr std::uint64_t stroke_descriptor_block = 5;
+constexpr std::uint64_t buttons = 6;
+constexpr std::uint64_t no_x = 7;
+constexpr std::uint64_t no_y = 8;
+constexpr std::uint64_t drawing_attributes_index = 9;
+constexpr std::uint64_t stroke = 10;
+constexpr std::uint64_t stroke_property_list = 11;
+constexpr std::uint64_t stroke_descriptor_index = 13;
+constexpr std::uint64_t transform_table = 15;
+constexpr std::uint64_t transform = 16;
+constexpr std::uint64_t transform_isotropic_scale = 17;
+constexpr std::uint64_t transform_anisotropic_scale = 18;
+constexpr std::uint64_t transform_rotate = 19;
+constexpr std::uint64_t transform_translate = 20;
+constexpr std::uint64_t transform_scale_and_translate = 21;
+constexpr std::uint64_t transform_index = 23;
+constexpr std::uint64_t metric_table = 24;
+constexpr std::uint64_t metric_block = 25;
+constexpr std::uint64_t metric_index = 26;
+constexpr std::uint64_t mantissa = 27;
+constexpr std::uint64_t extended_transform_table = 31;
+constexpr std::uint64_t first_known = 50;
+constexpr std::uint64_t first_reserved = 88;
+constexpr std::uint64_t first_custom = 100;
+} // namespace tag
+
+// Built-in property indices the drawing attributes use.
+namespace attribute {
+constexpr int color = 18;
+constexpr int width = 19;
+constexpr int height = 20;
+constexpr int tip = 21;
+constexpr int flags = 22;
+constexpr int transparency = 30;
+constexpr int curve_fitting_error = 31;
+} // namespace attribute
+
+constexpr std::uint64_t known_tag(int index) {
+    return tag::first_known + static_cast<std::uint64_t>(index);
+}
+
+// Bytes a built-in property takes when stored bare; 0 = stored with a size like custom ones.
+constexpr std::array<std::uint8_t, known_property::count> fixed_sizes{
+    4, 4, 4, 4, 8, 4, 2, 2,  2,  4,  4, 4, 4, 4, 2, 2, 2, 2, 4,
+    4, 4, 1, 4, 4, 0, 0, 20, 12, 16, 2, 1, 4, 0, 4, 4, 4, 4, 4};
+
+bool is_property_tag(std::uint64_t t) {
+    return (t >= tag::first_known && t < tag::first_reserved) || t >= tag::first_custom;
+}
+
+std::int32_t clamp_to_int32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double low = std::numeric_limits<std::int32_t>::min();
+    constexpr double high = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(std::round(value), low, high));
+}
+
+// Pen sizes are stored as a whole number plus thousandths.
+struct SplitSize {
+    std::uint64_t whole;
+    std::int16_t thousandths;
+};
+
+SplitSize split_size(double size) {
+    const double bounded = std::isnan(size) ? 0.0 : std::clamp(size, 0.0, 2147483647.0);
+    const double whole = std::round(bounded);
+    return {static_cast<std::uint64_t>(whole),
+            static_cast<std::int16_t>(std::round((bounded - whole) * 1000.0))};
+}
+
+double join_size(std::uint64_t whole, std::int16_t thousandths) {
+    return static_cast<double>(whole) + thousandths / 1000.0;
+}
+
+// Sizes read from a file are brought to the form the writer produces, so that what we
+// write reads back as the same value.
+double canonical_size(double size) {
+    const SplitSize split = split_size(size);
+    return join_size(split.whole, split.thousandths);
+}
+
+struct Descriptor {
+    bool has_x = true;
+    bool has_y = true;
+    std::vector<std::uint64_t> packet_tags;
+    std::vector<std::uint64_t> button_tags;
+    std::vector<std::uint64_t> property_tags;
+};
+
+struct Transform {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+
+    bool is_identity() const {
+        return m11 == 1 && m12 == 0 && m21 == 0 && m22 == 1 && dx == 0 && dy == 0;
+    }
+};
+
+enum class Precision { single, extended };
+
+struct MetricEntry {
+    std::uint64_t tag;
+    Metric metric;
+};
+using MetricBlock = std::vector<MetricEntry>;
+
+template <typename T>
+const T& table_entry(const std::vector<T>& table, std::uint64_t index, const T& fallback,
+                     const char* what) {
+    if (table.empty() && index == 0) {
+        return fallback;
+    }
+    if (index >= table.size()) {
+        throw IsfError(std::string("The ") + what + " index " + std::to_string(index) +
+                       " is out of range.");
+    }
+    return table[index];
+}
+
+class Decoder {
+public:
+    explicit Decoder(std::size_t input_size)
+        : budget_(64 * static_cast<std::uint64_t>(input_size) + (16u << 20)) {}
+
+    Ink decode(ByteReader reader) {
+        while (!reader.at_end()) {
+            read_top_level(reader.mbuint(), reader);
+        }
+        return std::move(ink_);
+    }
+
+private:
+    void read_top_level(std::uint64_t t, ByteReader& r) {
+        switch (t) {
+        case tag::ink_space_rect:
+            for (int i = 0; i < 4; ++i) {
+                r.mbsint();
+            }
+            return;
+        case tag::guid_table:
+            read_guid_table(r.sub(r.mbuint()));
+            return;
+        case tag::drawing_attributes_table:
+            attributes_ = read_table<DrawingAttributes>(
+                r.sub(r.mbuint()), [this](ByteReader b) { return read_attributes(b); });
+            return;
+        case tag::drawing_attributes_block:
+            attributes_ = {read_attributes(r.sub(r.mbuint()))};
+            return;
+        case tag::stroke_descriptor_table:
+            descriptors_ = read_table<Descriptor>(
+                r.sub(r.mbuint()), [this](ByteReader b) { return read_descriptor(b); });
+            return;
+        case tag::stroke_descriptor_block:
+            descriptors_ = {read_descriptor(r.sub(r.mbuint()))};
+            return;
+        case tag::metric_table:
+            metrics_ = read_table<MetricBlock>(
+                r.sub(r.mbuint()), [this](ByteReader b) { return read_metric_block(b); });
+            return;
+        case tag::metric_block:
+            metrics_ = {read_metric_block(r.sub(r.mbuint()))};
+            return;
+        case tag::transform_table:
+            transforms_ = read_transform_table(r.sub(r.mbuint()), Precision::single);
+            return;
+        case tag::transform:
+        case tag::transform_isotropic_scale:
+        case tag::transform_anisotropic_scale:
+        case tag::transform_rotate:
+        case tag::transform_translate:
+        case tag::transform_scale_and_translate:
+            transforms_ = {read_transform(t, r, Precision::single)};
+            return;
+        case tag::extended_transform_table: {
+            // Double-precision versions of the transforms read so far.
+            const auto precise = read_transform_table(r.sub(r.mbuint()), Precision::extended);
+            for (std::size_t i = 0; i < precise.size(); ++i) {
+                if (i < transforms_.size()) {
+                    transforms_[i] = precise[i];
+                } else {
+                    transforms_.push_back(precise[i]);
+                }
+            }
+            return;
+        }
+        case tag::drawing_attributes_index:
+            attributes_index_ = r.mbuint();
+            return;
+        case tag::stroke_descriptor_index:
+            descriptor_index_ = r.mbuint();
+            return;
+        case tag::transform_index:
+            transform_index_ = r.mbuint();
+            return;
+        case tag::metric_index:
+            metric_index_ = r.mbuint();
+            return;
+        case tag::stroke:
+            read_stroke(r.sub(r.mbuint()));
+            return;
+        default:
+            if (is_property_tag(t)) {
+                ink_.properties.push_back(read_tagged_property(t, r));
+                charge(ink_.properties.back().data.size());
+            } else {
+                r.bytes(r.mbuint()); // a tag we do not know: skip its data
+            }
+        }
+    }
+
+    template <typename T, typename ReadBlock>
+    std::vector<T> read_table(ByteReader table, ReadBlock read_block) {
+        std::vector<T> entries;
+        while (!table.at_end()) {
+            entries.push_back(read_block(table.sub(table.mbuint())));
+        }
+        return entries;
+    }
+
+    void read_guid_table(ByteReader r) {
+        guids_.clear();
+        while (r.remaining() >= 16) {
+            Guid guid;
+            const auto raw = r.bytes(16);
+            std::copy(raw.begin(), raw.end(), guid.bytes.begin());
+            guids_.push_back(guid);
+        }
+    }
+
+    PropertyId property_id(std::uint64_t t) const {
+        if (t >= tag::first_known && t < tag::first_reserved) {
+            return PropertyId::known(static_cast<int>(t - tag::first_known));
+        }
+        if (t >= tag::first_custom && t - tag::first_custom < guids_.size()) {
+            return PropertyId::custom(guids_[t - tag::first_custom]);
+        }
+        throw IsfError("The property tag " + std::to_string(t) + " has no GUID.");
+    }
+
+    Property read_tagged_property(std::uint64_t t, ByteReader& r) const {
+        Property property{property_id(t), {}};
+        const int index = property.id.known_index;
+        if (index >= 0 && fixed_sizes[index] > 0) {
+            const auto raw = r.bytes(fixed_sizes[index]);
+            property.data.assign(raw.begin(), raw.end());
+        } else {
+            property.data = decode_property_data(r, r.mbuint());
+        }
+        return property;
+    }
+
+    DrawingAttributes read_attributes(ByteReader r) const {
+        DrawingAttributes da;
+        std::optional<double> width;
+        std::optional<double> height;
+        std::optional<double>* last_size = nullptr;
+        while (!r.at_end()) {
+            const std::uint64_t t = r.mbuint();
+            if (t == tag::mantissa) {
+                const auto data = decode_property_data(r, r.mbuint());
+                if (last_size && data.size() >= 2) {
+                    const auto fraction = static_cast<std::int16_t>(data[0] | data[1] << 8);
+                    **last_size += fraction / 1000.0;
+                }
+                last_size = nullptr;
+                continue;
+            }
+            last_size = nullptr;
+            if (t == known_tag(known_property::raster_operation)) {
+                da.raster_operation = static_cast<RasterOperation>(r.le32());
+                continue;
+            }
+            if (t == known_tag(attribute::width) || t == known_tag(attribute::height)) {
+                auto& size = t == known_tag(attribute::width) ? width : height;
+                size = static_cast<double>(std::min<std::uint64_t>(r.mbuint(), 2147483647));
+                last_size = &size;
+                continue;
+            }
+            if (read_numeric_attribute(t, r, da)) {
+                continue;
+            }
+            if (is_property_tag(t)) {
+                da.unknown.push_back(read_tagged_property(t, r));
+            } else {
+                r.bytes(r.mbuint());
+            }
+        }
+        // A missing size takes the platform default; a lone width also sets the height.
+        da.width = canonical_size(width.value_or(53.0));
+        da.height = canonical_size(height.value_or(da.width));
+        return da;
+    }
+
+    static bool read_numeric_attribute(std::uint64_t t, ByteReader& r, DrawingAttributes& da) {
+        if (t < tag::first_known || t >= tag::first_reserved) {
+            return false;
+        }
+        const int index = static_cast<int>(t - tag::first_known);
+        switch (index) {
+        case attribute::flags: {
+            const auto flags = static_cast<std::uint32_t>(r.mbuint());
+            da.fit_to_curve = flags & DrawingAttributes::flag_fit_to_curve;
+            da.ignore_pressure = flags & DrawingAttributes::flag_ignore_pressure;
+            da.other_flags = flags & ~(DrawingAttributes::flag_fit_to_curve |
+                                       DrawingAttributes::flag_ignore_pressure);
+            return true;
+        }
+        case attribute::color: {
+            const std::uint64_t bgr = r.mbuint();
+            da.color = {static_cast<std::uint8_t>(bgr), static_cast<std::uint8_t>(bgr >> 8),
+                        static_cast<std::uint8_t>(bgr >> 16)};
+            return true;
+        }
+        case attribute::transparency:
+            da.transparency = static_cast<std::uint8_t>(std::min<std::uint64_t>(r.mbuint(), 255));
+            return true;
+        case attribute::tip:
+            da.tip = static_cast<PenTip>(static_cast<std::uint32_t>(r.mbuint()));
+            return true;
+        case attribute::curve_fitting_error:
+            da.curve_fitting_error = static_cast<std::uint32_t>(r.mbuint());
+            return true;
+        case known_property::pen_style: {
+            // Kept, but as a number: here it is not stored bare like elsewhere.
+            const std::uint64_t value = r.mbuint();
+            Property style{PropertyId::known(index), {}};
+            for (int b = 0; b < 8; ++b) {
+                style.data.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+            }
+            da.unknown.push_back(std::move(style));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    Descriptor read_descriptor(ByteReader r) const {
+        Descriptor d;
+        enum class Section { packets, buttons, properties } section = Section::packets;
+        bool at_start = true;
+        while (!r.at_end()) {
+            const std::uint64_t t = r.mbuint();
+            // "No X" and "no Y" may only open the descriptor.
+            if (at_start && t == tag::no_x && d.has_x && d.has_y) {
+                d.has_x = false;
+                continue;
+            }
+            if (at_start && t == tag::no_y && d.has_y) {
+                d.has_y = false;
+                continue;
+            }
+            at_start = false;
+            if (t == tag::buttons && section == Section::packets) {
+                const std::uint64_t count = r.mbuint();
+                if (count > r.remaining()) {
+                    throw IsfError("The stroke descriptor lists more buttons than it holds.");
+                }
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    d.button_tags.push_back(checked_property_tag(r.mbuint()));
+                }
+                section = Section::buttons;
+            } else if (t == tag::stroke_property_list && section != Section::properties) {
+                section = Section::properties;
+            } else if (section == Section::properties) {
+                d.property_tags.push_back(checked_property_tag(t));
+            } else if (section == Section::packets) {
+                d.packet_tags.push_back(checked_property_tag(t));
+            } else {
+                throw IsfError("Unexpected tag " + std::to_string(t) + " in a stroke descriptor.");
+            }
+        }
+        return d;
+    }
+
+    std::uint64_t checked_property_tag(std::uint64_t t) const {
+        property_id(t); // throws for tags that name no property
+        return t;
+    }
+
+    std::vector<Transform> read_transform_table(ByteReader r, Precision precision) const {
+        std::vector<Transform> transforms;
+        while (!r.at_end()) {
+            transforms.push_back(read_transform(r.mbuint(), r, precision));
+        }
+        return transforms;
+    }
+
+    static Transform read_transform(std::uint64_t t, ByteReader& r, Precision precision) {
+        const auto number = [&] {
+            return precision == Precision::single ? double{r.float32()} : r.float64();
+        };
+        Transform m;
+        switch (t) {
+        case tag::transform:
+            m.m11 = number();
+            m.m12 = number();
+            m.m21 = number();
+            m.m22 = number();
+            m.dx = number();
+            m.dy = number();
+            break;
+        case tag::transform_isotropic_scale:
+            m.m11 = m.m22 = number();
+            break;
+        case tag::transform_anisotropic_scale:
+            m.m11 = number();
+            m.m22 = number();
+            break;
+        case tag::transform_rotate: {
+            const double radians =
+                static_cast<double>(r.mbuint() % 36000) / 100.0 * std::numbers::pi / 180.0;
+            m.m11 = m.m22 = std::cos(radians);
+            m.m12 = std::sin(radians);
+            m.m21 = -m.m12;
+            break;
+        }
+        case tag::transform_translate:
+            m.dx = number();
+            m.dy = number();
+            break;
+        case tag::transform_scale_and_translate:
+            m.m11 = number();
+            m.m22 = number();
+            m.dx = number();
+            m.dy = number();
+            break;
+        default:
+            throw IsfError("Unknown transform tag " + std::to_string(t) + ".");
+        }
+        return m;
+    }
+
+    MetricBlock read_metric_block(ByteReader r) const {
+        MetricBlock block;
+        while (!r.at_end()) {
+            const std::uint64_t t = checked_property_tag(r.mbuint());
+            ByteReader fields = r.sub(r.mbuint());
+            Metric m = t == known_tag(known_property::normal_pressure) ? default_pressure_metric
+                                                                       : Metric{};
+            // An entry may stop after any field; the rest keep their defaults.
+            if (!fields.at_end()) {
+                m.minimum = static_cast<std::int32_t>(fields.mbsint());
+            }
+            if (!fields.at_end()) {
+                m.maximum = static_cast<std::int32_t>(fields.mbsint());
+            }
+            if (!fields.at_end()) {
+                m.unit = static_cast<std::uint32_t>(fields.mbuint());
+            }
+            if (fields.remaining() >= 4) {
+                m.resolution = fields.float32();
+            }
+            block.push_back({t, m});
+        }
+        return block;
+    }
+
+    void read_stroke(ByteReader r) {
+        static const Descriptor no_descriptor;
+        static const DrawingAttributes default_attributes;
+        static const std::vector<Transform> identity_table{Transform{}};
+        static const MetricBlock no_metrics;
+        const Descriptor& d =
+            table_entry(descriptors_, descriptor_index_, no_descriptor, "stroke descriptor");
+        const MetricBlock& metrics = table_entry(metrics_, metric_index_, no_metrics, "metric");
+        const Transform& transform =
+            table_entry(transforms_, transform_index_, identity_table[0], "transform");
+
+        const std::uint64_t count = r.mbuint();
+        // Every packet value takes at least a bit, so the data bounds the count.
+        if (count > r.remaining() * 8) {
+            throw IsfError("A stroke claims " + std::to_string(count) +
+                           " points, more than its data can hold.");
+        }
+        const auto n = static_cast<std::size_t>(count);
+        Stroke stroke;
+        stroke.attributes =
+            table_entry(attributes_, attributes_index_, default_attributes, "drawing attributes");
+        charge(n * sizeof(Packet) + attribute_bytes(stroke.attributes));
+
+        std::vector<std::int32_t> xs(n, 0);
+        std::vector<std::int32_t> ys(n, 0);
+        if (n > 0) {
+            if (d.has_x) {
+                xs = decode_packet_array(r, n);
+            }
+            if (d.has_y) {
+                ys = decode_packet_array(r, n);
+            }
+        }
+        stroke.packets.resize(n);
+        bool have_pressure = false;
+        for (const std::uint64_t t : d.packet_tags) {
+            std::vector<std::int32_t> values(n, 0);
+            if (n > 0) {
+                values = decode_packet_array(r, n);
+            }
+            charge(n * sizeof(std::int32_t));
+            const std::optional<Metric> metric = find_metric(metrics, t);
+            if (t == known_tag(known_property::normal_pressure) && !have_pressure) {
+                have_pressure = true;
+                stroke.pressure_metric = metric.value_or(default_pressure_metric);
+                for (std::size_t i = 0; i < n; ++i) {
+                    stroke.packets[i].raw_pressure = values[i];
+                    stroke.packets[i].pressure =
+                        normalised_pressure(values[i], *stroke.pressure_metric);
+                }
+            } else {
+                stroke.channels.push_back(
+                    {property_id(t), ChannelKind::packet_property, std::move(values), metric});
+            }
+        }
+        if (!d.button_tags.empty()) {
+            read_buttons(r, d, n, metrics, stroke);
+        }
+        for (const std::uint64_t t : d.property_tags) {
+            stroke.properties.push_back({property_id(t), decode_property_data(r, r.mbuint())});
+            charge(stroke.properties.back().data.size());
+        }
+        while (!r.at_end()) {
+            const std::uint64_t t = r.mbuint();
+            if (is_property_tag(t)) {
+                stroke.properties.push_back(read_tagged_property(t, r));
+                charge(stroke.properties.back().data.size());
+            } else {
+                r.bytes(r.mbuint()); // point properties and tags we do not know
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            Packet& p = stroke.packets[i];
+            if (transform.is_identity()) {
+                p.x = xs[i];
+                p.y = ys[i];
+            } else {
+                p.x = clamp_to_int32(transform.m11 * xs[i] + transform.m21 * ys[i] + transform.dx);
+                p.y = clamp_to_int32(transform.m12 * xs[i] + transform.m22 * ys[i] + transform.dy);
+            }
+        }
+        ink_.strokes.push_back(std::move(stroke));
+    }
+
+    void read_buttons(ByteReader& r, const Descriptor& d, std::size_t n, const MetricBlock& metrics,
+                      Stroke& stroke) {
+        const std::size_t buttons = d.button_tags.size();
+        const std::uint64_t bit_count = static_cast<std::uint64_t>(n) * buttons;
+        BitReader bits(r.bytes((bit_count + 7) / 8));
+        charge(bit_count * sizeof(std::int32_t));
+        const std::size_t first = stroke.channels.size();
+        for (const std::uint64_t t : d.button_tags) {
+            PacketChannel channel{property_id(t), ChannelKind::button, {}, find_metric(metrics, t)};
+            channel.values.reserve(n);
+            stroke.channels.push_back(std::move(channel));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t b = 0; b < buttons; ++b) {
+                stroke.channels[first + b].values.push_back(bits.bit() ? 1 : 0);
+            }
+        }
+    }
+
+    static std::optional<Metric> find_metric(const MetricBlock& block, std::uint64_t t) {
+        for (const MetricEntry& entry : block) {
+            if (entry.tag == t) {
+                return entry.metric;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static std::uint64_t attribute_bytes(const DrawingAttributes& da) {
+        std::uint64_t bytes = sizeof(DrawingAttributes);
+        for (const Property& p : da.unknown) {
+            bytes += sizeof(Property) + p.data.size();
+        }
+        return bytes;
+    }
+
+    // Strokes copy their drawing attributes, so a small stream could ask for far more memory
+    // than its size suggests; a budget proportional to the input stops that.
+    void charge(std::uint64_t bytes) {
+        if (bytes > budget_) {
+            throw IsfError("The ink needs more memory than its size justifies.");
+        }
+        budget_ -= bytes;
+    }
+
+    std::uint64_t budget_;
+    std::vector<Guid> guids_;
+    std::vector<DrawingAttributes> attributes_;
+    std::vector<Descriptor> descriptors_;
+    std::vector<Transform> transforms_;
+    std::vector<MetricBlock> metrics_;
+    std::uint64_t attributes_index_ = 0;
+    std::uint64_t descriptor_index_ = 0;
+    std::uint64_t transform_index_ = 0;
+    std::uint64_t metric_index_ = 0;
+    Ink ink_;
+};
+
+// Assigns tags to properties; custom ones get GUID-table entries in order of first use.
+class TagTable {
+public:
+    std::uint64_t tag_for(const PropertyId& id) {
+        if (id.is_known()) {
+            if (id.known_index >= known_property::count) {
+                throw IsfError("Unknown built-in property " + std::to_string(id.known_index) + ".");
+            }
+            return known_tag(id.known_index);
+        }
+        const auto found = std::find(guids_.begin(), guids_.end(), id.guid);
+        const auto index = static_cast<std::uint64_t>(found - guids_.begin());
+        if (found == guids_.end()) {
+            guids_.push_back(id.guid);
+        }
+        return tag::first_custom + index;
+    }
+    const std::vector<Guid>& guids() const { return guids_; }
+
+private:
+    std::vector<Guid> guids_;
+};
+
+// Numbers each distinct block (serialised bytes) in order of first use.
+class BlockTable {
+public:
+    std::uint64_t index_of(const std::vector<std::uint8_t>& block) {
+        const auto [it, inserted] = index_.try_emplace(block, blocks_.size());
+        if (inserted) {
+            blocks_.push_back(block);
+        }
+        return it->second;
+    }
+    const std::vector<std::vector<std::uint8_t>>& blocks() const { return blocks_; }
+
+    // One block is written under its block tag, several as a table.
+    void write(ByteWriter& out, std::uint64_t table_tag, std::uint64_t block_tag) const {
+        ByteWriter body;
+        if (blocks_.size() == 1) {
+            body.append(blocks_[0]);
+        } else {
+            for (const auto& block : blocks_) {
+                body.mbuint(block.size());
+                body.append(block);
+            }
+        }
+        out.mbuint(blocks_.size() == 1 ? block_tag : table_tag);
+        out.mbuint(body.bytes().size());
+        out.append(body.bytes());
+    }
+
+private:
+    std::map<std::vector<std::uint8_t>, std::uint64_t> index_;
+    std::vector<std::vector<std::uint8_t>> blocks_;
+};
+
+class Encoder {
+public:
+    explicit Encoder(Compression compression) : compression_(compression) {}
+
+    std::vector<std::uint8_t> encode(const Ink& ink) {
+        struct StrokeIndices {
+            std::uint64_t attributes, descriptor, metrics;
+        };
+        std::vector<StrokeIndices> indices;
+        indices.reserve(ink.strokes.size());
+        for (const Stroke& stroke : ink.strokes) {
+            check_channels(stroke);
+            indices.push_back({attributes_.index_of(attribute_block(stroke.attributes)),
+                               descriptors_.index_of(descriptor_block(stroke)),
+                               metrics_.index_of(metric_block(stroke))});
+        }
+        ByteWriter globals;
+        for (const Property& p : ink.properties) {
+            write_tagged_property(globals, p);
+        }
+
+        ByteWriter out;
+        if (!tags_.guids().empty()) {
+            out.mbuint(tag::guid_table);
+            out.mbuint(tags_.guids().size() * 16);
+            for (const Guid& g : tags_.guids()) {
+                out.append(g.bytes);
+            }
+        }
+        if (!ink.strokes.empty()) {
+            attributes_.write(out, tag::drawing_attributes_table, tag::drawing_attributes_block);
+        }
+        if (!only_empty(descriptors_)) {
+            descriptors_.write(out, tag::stroke_descriptor_table, tag::stroke_descriptor_block);
+        }
+        if (!only_empty(metrics_)) {
+            metrics_.write(out, tag::metric_table, tag::metric_block);
+        }
+        out.append(globals.bytes());
+
+        StrokeIndices current{0, 0, 0};
+        for (std::size_t i = 0; i < ink.strokes.size(); ++i) {
+            write_index(out, tag::drawing_attributes_index, current.attributes,
+                        indices[i].attributes);
+            write_index(out, tag::stroke_descriptor_index, current.descriptor,
+                        indices[i].descriptor);
+            write_index(out, tag::metric_index, current.metrics, indices[i].metrics);
+            const auto body = stroke_body(ink.strokes[i]);
+            out.mbuint(tag::stroke);
+            out.mbuint(body.size());
+            out.append(body);
+        }
+        return std::move(out.bytes());
+    }
+
+private:
+    static bool only_empty(const BlockTable& table) {
+        return table.blocks().empty() || (table.blocks().size() == 1 && table.blocks()[0].empty());
+    }
+
+    static void write_index(ByteWriter& out, std::uint64_t t, std::uint64_t& current,
+                            std::uint64_t wanted) {
+        if (current != wanted) {
+            out.mbuint(t);
+            out.mbuint(wanted);
+            current = wanted;
+        }
+    }
+
+    static void check_channels(const Stroke& stroke) {
+        for (const PacketChannel& c : stroke.channels) {
+            if (c.values.size() != stroke.packets.size()) {
+                throw IsfError("A packet property has " + std::to_string(c.values.size()) +
+                               " values for " + std::to_string(stroke.packets.size()) +
+                               " packets.");
+            }
+        }
+    }
+
+    std::vector<std::uint8_t> attribute_block(const DrawingAttributes& da) {
+        ByteWriter w;
+        std::uint32_t flags = da.other_flags;
+        if (da.fit_to_curve) {
+            flags |= DrawingAttributes::flag_fit_to_curve;
+        }
+        if (da.ignore_pressure) {
+            flags |= DrawingAttributes::flag_ignore_pressure;
+        }
+        w.mbuint(known_tag(attribute::flags));
+        w.mbuint(flags);
+        if (da.curve_fitting_error != 0) {
+            w.mbuint(known_tag(attribute::curve_fitting_error));
+            w.mbuint(da.curve_fitting_error);
+        }
+        const Color c = da.color;
+        if (c != Color{}) {
+            w.mbuint(known_tag(attribute::color));
+            w.mbuint(std::uint32_t{c.blue} << 16 | std::uint32_t{c.green} << 8 | c.red);
+        }
+        if (da.transparency != 0) {
+            w.mbuint(known_tag(attribute::transparency));
+            w.mbuint(da.transparency);
+        }
+        if (da.raster_operation != RasterOperation::copy_pen) {
+            w.mbuint(known_tag(known_property::raster_operation));
+            w.le32(static_cast<std::uint32_t>(da.raster_operation));
+        }
+        write_size(w, attribute::width, da.width);
+        write_size(w, attribute::height, da.height);
+        if (da.tip != PenTip::ball) {
+            w.mbuint(known_tag(attribute::tip));
+            w.mbuint(static_cast<std::uint32_t>(da.tip));
+        }
+        for (const Property& p : da.unknown) {
+            if (p.id.known_index == known_property::pen_style) {
+                std::uint64_t value = 0;
+                for (std::size_t b = 0; b < p.data.size() && b < 8; ++b) {
+                    value |= std::uint64_t{p.data[b]} << (8 * b);
+                }
+                w.mbuint(known_tag(known_property::pen_style));
+                w.mbuint(value);
+            } else {
+                write_tagged_property(w, p);
+            }
+        }
+        return std::move(w.bytes());
+    }
+
+    static void write_size(ByteWriter& w, int index, double size) {
+        const SplitSize split = split_size(size);
+        w.mbuint(known_tag(index));
+        w.mbuint(split.whole);
+        if (split.thousandths != 0) {
+            const auto bits = static_cast<std::uint16_t>(split.thousandths);
+            const std::uint8_t fraction[2] = {static_cast<std::uint8_t>(bits),
+                                              static_cast<std::uint8_t>(bits >> 8)};
+            w.mbuint(tag::mantissa);
+            encode_property_data(fraction, w);
+        }
+    }
+
+    void write_tagged_property(ByteWriter& w, const Property& p) {
+        w.mbuint(tags_.tag_for(p.id));
+        const int index = p.id.known_index;
+        if (index >= 0 && fixed_sizes[index] > 0) {
+            if (p.data.size() != fixed_sizes[index]) {
+                throw IsfError("The built-in property " + std::to_string(index) + " must be " +
+                               std::to_string(fixed_sizes[index]) + " bytes.");
+            }
+            w.append(p.data);
+        } else {
+            encode_property_data(p.data, w);
+        }
+    }
+
+    std::vector<std::uint8_t> descriptor_block(const Stroke& stroke) {
+        ByteWriter w;
+        if (stroke.has_pressure()) {
+            w.mbuint(known_tag(known_property::normal_pressure));
+        }
+        std::vector<std::uint64_t> buttons;
+        for (const PacketChannel& c : stroke.channels) {
+            if (c.kind == ChannelKind::button) {
+                buttons.push_back(tags_.tag_for(c.id));
+            } else {
+                w.mbuint(tags_.tag_for(c.id));
+            }
+        }
+        if (!buttons.empty()) {
+            w.mbuint(tag::buttons);
+            w.mbuint(buttons.size());
+            for (const std::uint64_t t : buttons) {
+                w.mbuint(t);
+            }
+        }
+        if (!stroke.properties.empty()) {
+            w.mbuint(tag::stroke_property_list);
+            for (const Property& p : stroke.properties) {
+                w.mbuint(tags_.tag_for(p.id));
+            }
+        }
+        return std::move(w.bytes());
+    }
+
+    std::vector<std::uint8_t> metric_block(const Stroke& stroke) {
+        ByteWriter w;
+        const auto entry = [&](std::uint64_t t, const Metric& m) {
+            ByteWriter fields;
+            fields.mbsint(m.minimum);
+            fields.mbsint(m.maximum);
+            fields.mbuint(m.unit);
+            fields.float32(m.resolution);
+            w.mbuint(t);
+            w.mbuint(fields.bytes().size());
+            w.append(fields.bytes());
+        };
+        if (stroke.pressure_metric && *stroke.pressure_metric != default_pressure_metric) {
+            entry(known_tag(known_property::normal_pressure), *stroke.pressure_metric);
+        }
+        for (const PacketChannel& c : stroke.channels) {
+            if (c.metric) {
+                entry(tags_.tag_for(c.id), *c.metric);
+            }
+        }
+        return std::move(w.bytes());
+    }
+
+    std::vector<std::uint8_t> stroke_body(const Stroke& stroke) {
+        ByteWriter w;
+        const std::size_t n = stroke.packets.size();
+        w.mbuint(n);
+        if (n > 0) {
+            std::vector<std::int32_t> values(n);
+            const auto column = [&](auto pick) {
+                std::transform(stroke.packets.begin(), stroke.packets.end(), values.begin(), pick);
+                encode_packet_array(values, compression_, w);
+            };
+            column([](const Packet& p) { return p.x; });
+            column([](const Packet& p) { return p.y; });
+            if (stroke.has_pressure()) {
+                column([](const Packet& p) { return p.raw_pressure; });
+            }
+            for (const PacketChannel& c : stroke.channels) {
+                if (c.kind == ChannelKind::packet_property) {
+                    encode_packet_array(c.values, compression_, w);
+                }
+            }
+        }
+        BitWriter buttons;
+        bool any_buttons = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (const PacketChannel& c : stroke.channels) {
+                if (c.kind == ChannelKind::button) {
+                    buttons.bit(c.values[i] != 0);
+                    any_buttons = true;
+                }
+            }
+        }
+        if (any_buttons) {
+            w.append(buttons.bytes());
+        }
+        for (const Property& p : stroke.properties) {
+            encode_property_data(p.data, w);
+        }
+        return std::move(w.bytes());
+    }
+
+    Compression compression_;
+    TagTable tags_;
+    BlockTable attributes_;
+    BlockTable descriptors_;
+    BlockTable metrics_;
+};
+
+} // namespace
+
+const char* container_name(Container container) {
+    switch (container) {
+    case Container::isf:
+        return "raw ISF";
+    case Container::base64_isf:
+        return "base64 ISF";
+    case Container::fortified_gif:
+        return "fortified GIF";
+    case Container::base64_fortified_gif:
+        return "base64 fortified GIF";
+    }
+    return "unknown";
+}
+
+DecodedIsf decode_isf_file(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        throw IsfError("The stream is empty.");
+    }
+    const UnwrappedIsf unwrapped = unwrap_container(bytes);
+    ByteReader reader(unwrapped.isf);
+    const std::uint64_t version = reader.mbuint();
+    if (version != 0) {
+        throw IsfError("Not ISF data (version " + std::to_string(version) + ").");
+    }
+    const std::uint64_t size = reader.mbuint();
+    if (size > reader.remaining()) {
+        throw IsfError("The declared size of " + std::to_string(size) + " bytes exceeds the " +
+                       std::to_string(reader.remaining()) + " bytes present.");
+    }
+    DecodedIsf result;
+    result.container = unwrapped.container;
+    result.isf_size = reader.position() + static_cast<std::size_t>(size);
+    result.ink = Decoder(unwrapped.isf.size()).decode(reader.sub(size));
+    return result;
+}
+
+Ink decode_isf(std::span<const std::uint8_t> bytes) {
+    return decode_isf_file(bytes).ink;
+}
+
+std::vector<std::uint8_t> encode_isf(const Ink& ink, Compression compression) {
+    const auto body = Encoder(compression).encode(ink);
+    ByteWriter out;
+    out.byte(0); // version
+    out.mbuint(body.size());
+    out.append(body);
+    return std::move(out.bytes());
+}
+
+} // namespace quillchart::ink

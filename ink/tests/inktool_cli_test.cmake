@@ -1,0 +1,38 @@
+# Runs the inktool program itself: info, a conversion round trip and a refused output.
+# cmake -DINKTOOL=... -DDATA=... -DWORK=... -P inktool_cli_test.cmake
+
+function(run_tool expected_code)
+  execute_process(COMMAND ${INKTOOL} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT code EQUAL expected_code)
+    message(FATAL_ERROR "inktool ${ARGN}: exit ${code}, expected ${expected_code}\n${out}${err}")
+  endif()
+  set(tool_out "${out}" PARENT_SCOPE)
+  set(tool_err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect text pattern)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "expected '${pattern}' in:\n${text}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+run_tool(0 info ${DATA}/wpftest_multiStrokeGesture.isf)
+expect("${tool_out}" "container: raw ISF\nstrokes: 12\npoints: 608\n")
+
+run_tool(0 convert ${DATA}/wpftest_base64gif.isf ${WORK}/points.txt)
+run_tool(0 convert ${WORK}/points.txt ${WORK}/points.isf)
+run_tool(0 info ${WORK}/points.isf)
+expect("${tool_out}" "strokes: 13\npoints: 520\n")
+
+run_tool(1 convert ${WORK}/points.isf ${WORK}/picture.png)
+expect("${tool_err}" "unsupported output")
+
+file(WRITE ${WORK}/broken.isf "not ink")
+run_tool(1 info ${WORK}/broken.isf)
+expect("${tool_err}" "not valid ink")
+
+file(REMOVE_RECURSE ${WORK})

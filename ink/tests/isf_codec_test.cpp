@@ -1,0 +1,349 @@
+// Writing inks and reading them back, facts read from real files, and hand-made streams for
+// the parts of the format no real file here uses.
+#include "ink/isf_codec.h"
+#include "ink/isf_compression.h"
+#include "isf_test_support.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace quillchart::ink {
+namespace {
+
+using testing::isf_data_dir;
+using testing::read_file;
+using Bytes = std::vector<std::uint8_t>;
+
+const Guid some_guid{{0x31, 0xC7, 0x26, 0x35, 0x31, 0xEE, 0x88, 0x49, 0xB9, 0x3E, 0x70, 0xD9, 0x2F,
+                      0x89, 0x07, 0xED}};
+const Guid other_guid{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+
+Stroke zigzag(int points, const DrawingAttributes& attributes = {}) {
+    std::vector<Packet> packets;
+    for (int i = 0; i < points; ++i) {
+        packets.push_back({1000 + 37 * i, 2000 + (i % 7) * 55 - i, 0.2f + 0.01f * (i % 50), 0});
+    }
+    return make_stroke(packets, attributes);
+}
+
+void expect_round_trip(const Ink& ink) {
+    for (const Compression compression : {Compression::maximum, Compression::none}) {
+        SCOPED_TRACE(compression == Compression::maximum ? "maximum" : "none");
+        EXPECT_EQ(decode_isf(encode_isf(ink, compression)), ink);
+    }
+}
+
+struct AttributeCase {
+    const char* name;
+    DrawingAttributes attributes;
+};
+
+DrawingAttributes with(auto change) {
+    DrawingAttributes da;
+    change(da);
+    return da;
+}
+
+const AttributeCase attribute_cases[] = {
+    {"defaults", {}},
+    {"marker", with([](DrawingAttributes& da) {
+         da.color = {255, 255, 0};
+         da.raster_operation = RasterOperation::mask_pen;
+         da.tip = PenTip::rectangle;
+         da.width = 500;
+         da.height = 150;
+     })},
+    {"see_through_blue", with([](DrawingAttributes& da) {
+         da.color = {0, 0, 255};
+         da.transparency = 128;
+     })},
+    {"pressure_and_curve_flags", with([](DrawingAttributes& da) {
+         da.ignore_pressure = true;
+         da.fit_to_curve = true;
+         da.other_flags = 0;
+         da.curve_fitting_error = 7;
+     })},
+    {"fractional_sizes", with([](DrawingAttributes& da) {
+         da.width = 105.833;
+         da.height = 0.5;
+     })},
+    {"zero_width", with([](DrawingAttributes& da) { da.width = 0; })},
+    {"unknown_attributes_kept", with([](DrawingAttributes& da) {
+         da.unknown.push_back({PropertyId::custom(some_guid), {3, 0, 1, 0, 0, 0}});
+         da.unknown.push_back(
+             {PropertyId::known(known_property::pen_style), {2, 0, 0, 0, 0, 0, 0, 0}});
+         da.unknown.push_back({PropertyId::known(known_property::x), {1, 2, 3, 4}});
+     })},
+};
+
+class AttributeRoundTrip : public ::testing::TestWithParam<AttributeCase> {};
+
+TEST_P(AttributeRoundTrip, ReadsBackTheSameAttributes) {
+    Ink ink;
+    ink.strokes.push_back(zigzag(5, GetParam().attributes));
+    expect_round_trip(ink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeRoundTrip, ::testing::ValuesIn(attribute_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct InkCase {
+    const char* name;
+    Ink ink;
+};
+
+Ink make_ink(auto build) {
+    Ink ink;
+    build(ink);
+    return ink;
+}
+
+const InkCase ink_cases[] = {
+    {"empty", {}},
+    {"no_pressure", make_ink([](Ink& ink) {
+         Stroke s = zigzag(20);
+         s.pressure_metric.reset();
+         for (Packet& p : s.packets) {
+             p.pressure = 0.5f;
+             p.raw_pressure = 0;
+         }
+         ink.strokes.push_back(s);
+     })},
+    {"own_pressure_range", make_ink([](Ink& ink) {
+         Stroke s = zigzag(20);
+         s.pressure_metric = Metric{0, 255, 0, 1.0f};
+         for (Packet& p : s.packets) {
+             p.raw_pressure = 200;
+             p.pressure = normalised_pressure(200, *s.pressure_metric);
+         }
+         ink.strokes.push_back(s);
+     })},
+    {"extra_channels_and_buttons", make_ink([](Ink& ink) {
+         Stroke s = zigzag(9);
+         s.channels.push_back({PropertyId::known(known_property::packet_status),
+                               ChannelKind::packet_property,
+                               {0, 1, 0, 1, 0, 1, 0, 1, 0},
+                               std::nullopt});
+         s.channels.push_back({PropertyId::custom(other_guid),
+                               ChannelKind::packet_property,
+                               {-5, 100000, 3, 3, 3, 3, 3, 3, -70000},
+                               Metric{-10, 10, 3, 10.0f}});
+         s.channels.push_back({PropertyId::known(known_property::barrel_down),
+                               ChannelKind::button,
+                               {0, 0, 1, 1, 0, 0, 1, 1, 0},
+                               std::nullopt});
+         s.channels.push_back({PropertyId::known(known_property::cursor_down),
+                               ChannelKind::button,
+                               {1, 1, 1, 1, 1, 1, 1, 1, 1},
+                               std::nullopt});
+         ink.strokes.push_back(s);
+     })},
+    {"stroke_and_ink_properties", make_ink([](Ink& ink) {
+         Stroke s = zigzag(4);
+         s.properties.push_back({PropertyId::custom(some_guid), {8, 0, 'h', 0, 'i', 0}});
+         s.properties.push_back({PropertyId::known(28), Bytes(16, 7)}); // time stamp
+         ink.strokes.push_back(s);
+         ink.properties.push_back({PropertyId::custom(other_guid), {3, 0, 42, 0, 0, 0}});
+         ink.properties.push_back({PropertyId::known(29), {9, 4}});    // language
+         ink.properties.push_back({PropertyId::known(24), {1, 2, 3}}); // variable size
+     })},
+    {"point_counts_zero_and_one", make_ink([](Ink& ink) {
+         ink.strokes.push_back(zigzag(0));
+         ink.strokes.push_back(zigzag(1));
+         ink.strokes.push_back(zigzag(2));
+     })},
+    {"extreme_coordinates", make_ink([](Ink& ink) {
+         constexpr auto low = std::numeric_limits<std::int32_t>::min();
+         constexpr auto high = std::numeric_limits<std::int32_t>::max();
+         std::vector<Packet> packets;
+         for (int i = 0; i < 12; ++i) {
+             packets.push_back({i % 2 ? low : high, i % 3 ? high : low, 1.0f, 0});
+         }
+         ink.strokes.push_back(make_stroke(packets));
+     })},
+    {"several_attributes_and_descriptors", make_ink([](Ink& ink) {
+         DrawingAttributes red;
+         red.color = {255, 0, 0};
+         for (int i = 0; i < 6; ++i) {
+             Stroke s = zigzag(3 + i, i % 2 ? red : DrawingAttributes{});
+             if (i % 3 == 0) {
+                 s.pressure_metric.reset();
+                 for (Packet& p : s.packets) {
+                     p.pressure = 0.5f;
+                     p.raw_pressure = 0;
+                 }
+             }
+             ink.strokes.push_back(s);
+         }
+     })},
+};
+
+class InkRoundTrip : public ::testing::TestWithParam<InkCase> {};
+
+TEST_P(InkRoundTrip, ReadsBackTheSameInk) {
+    expect_round_trip(GetParam().ink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inks, InkRoundTrip, ::testing::ValuesIn(ink_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IsfEncode, MaximumCompressionIsSmallerThanNone) {
+    Ink ink;
+    ink.strokes.push_back(zigzag(300));
+    const auto compressed = encode_isf(ink, Compression::maximum);
+    const auto plain = encode_isf(ink, Compression::none);
+    EXPECT_LT(compressed.size() * 3, plain.size());
+}
+
+TEST(IsfEncode, EmptyInkIsTheBareHeader) {
+    EXPECT_EQ(encode_isf(Ink{}), (Bytes{0, 0}));
+}
+
+TEST(IsfEncode, RejectsAChannelOfTheWrongLength) {
+    Ink ink;
+    ink.strokes.push_back(zigzag(3));
+    ink.strokes[0].channels.push_back(
+        {PropertyId::known(known_property::packet_status), ChannelKind::packet_property, {1}, {}});
+    EXPECT_THROW(encode_isf(ink), IsfError);
+}
+
+// Packet arrays: the encoder picks Huffman or bit-packing; both must read back, including
+// delta-deltas beyond 32 bits, which need the Huffman escape.
+TEST(IsfPacketArrays, EachChoiceReadsBack) {
+    constexpr auto low = std::numeric_limits<std::int32_t>::min();
+    constexpr auto high = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::vector<std::int32_t> values;
+        std::uint8_t algorithm_mask;
+        std::uint8_t algorithm;
+    };
+    const Case cases[] = {
+        {{5, 6, 7, 8, 9, 10, 11, 12}, 0xC0, 0x80},           // smooth: Huffman
+        {{high, -high, 0, 0, 0, 0, 0, 0, 0, 0}, 0xC0, 0x80}, // escape inside Huffman
+        {{low, high, low, high}, 0xFF, 0x00},                // 32-bit packing
+        {{0, -1, 1, 0}, 0xFF, 0x02},                         // tiny noise: 2-bit packing
+    };
+    for (const Case& c : cases) {
+        isf_detail::ByteWriter out;
+        isf_detail::encode_packet_array(c.values, Compression::maximum, out);
+        ASSERT_FALSE(out.bytes().empty());
+        EXPECT_EQ(out.bytes()[0] & c.algorithm_mask, c.algorithm);
+        isf_detail::ByteReader in(out.bytes());
+        EXPECT_EQ(isf_detail::decode_packet_array(in, c.values.size()), c.values);
+        EXPECT_TRUE(in.at_end());
+    }
+}
+
+TEST(IsfDecode, BitPackingWithLeadingDeltaDeltas) {
+    // One stroke of 3 points. X: 0x24 = delta-delta form, 4 bits; 10 and -8 whole, then 1.
+    // Y: 0x04 = plain 4-bit packing of three zeros.
+    const Bytes stream{0x00, 0x0A, 0x0A, 0x08, 0x03, 0x24, 0x14, 0x11, 0x10, 0x04, 0x00, 0x00};
+    const Ink ink = decode_isf(stream);
+    ASSERT_EQ(ink.strokes.size(), 1u);
+    const auto& p = ink.strokes[0].packets;
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ((std::vector{p[0].x, p[1].x, p[2].x}), (std::vector{10, 12, 15}));
+    EXPECT_EQ(p[2].y, 0);
+}
+
+TEST(IsfDecode, PropertyDataPackings) {
+    struct Case {
+        const char* name;
+        Bytes payload; // algorithm byte, then data
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"bytes", {0x00, 'a', 'b'}, {'a', 'b'}},
+        {"words_in_4_bits", {0x30, 0x12, 0x34}, {1, 0, 2, 0, 3, 0, 4, 0}},
+        {"ints_in_4_bits_sign_extended", {0x50, 0xF1}, {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}},
+        {"lz_literals_then_match",
+         {0x80, 0x07, 'a', 'b', 'c', 0xF0, 0xF3},
+         {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // GUID table with one entry, then an ink-wide property under tag 100.
+        Bytes body{0x01, 0x10};
+        body.insert(body.end(), other_guid.bytes.begin(), other_guid.bytes.end());
+        body.push_back(0x64);
+        body.push_back(static_cast<std::uint8_t>(c.payload.size() - 1));
+        body.insert(body.end(), c.payload.begin(), c.payload.end());
+        Bytes stream{0x00, static_cast<std::uint8_t>(body.size())};
+        stream.insert(stream.end(), body.begin(), body.end());
+        const Ink ink = decode_isf(stream);
+        ASSERT_EQ(ink.properties.size(), 1u);
+        EXPECT_EQ(ink.properties[0].id, PropertyId::custom(other_guid));
+        EXPECT_EQ(ink.properties[0].data, c.expected);
+    }
+}
+
+TEST(IsfDecode, SkipsTagsItDoesNotKnow) {
+    Ink ink;
+    ink.strokes.push_back(zigzag(10));
+    const Bytes written = encode_isf(ink);
+    ASSERT_LT(written[1], 0x80); // one-byte size, so the header is two bytes
+    // A structural tag we do not know (45) and a reserved one (90), each with a size.
+    Bytes body{45, 3, 1, 2, 3, 90, 1, 0xEE};
+    body.insert(body.end(), written.begin() + 2, written.end());
+    Bytes stream{0x00};
+    isf_detail::ByteWriter size;
+    size.mbuint(body.size());
+    stream.insert(stream.end(), size.bytes().begin(), size.bytes().end());
+    stream.insert(stream.end(), body.begin(), body.end());
+    EXPECT_EQ(decode_isf(stream), ink);
+}
+
+TEST(IsfDecode, StopsAtTheDeclaredSize) {
+    const struct {
+        const char* name;
+        std::size_t declared;
+    } cases[] = {{"wpftest_multiStrokeGesture.isf", 1057}, {"wpftest_inkcanvas_lasso.isf", 442}};
+    for (const auto& c : cases) {
+        auto bytes = read_file(isf_data_dir() / c.name);
+        const DecodedIsf decoded = decode_isf_file(bytes);
+        EXPECT_EQ(decoded.isf_size, c.declared) << c.name;
+        // Whatever follows is not looked at.
+        bytes.resize(c.declared);
+        EXPECT_EQ(decode_isf(bytes), decoded.ink) << c.name;
+    }
+}
+
+TEST(IsfDecode, AttributesOfRealFiles) {
+    const Ink initial = decode_isf(read_file(isf_data_dir() / "wpftest_inkcanvas_initialink.isf"));
+    const DrawingAttributes& da = initial.strokes.at(0).attributes;
+    EXPECT_NEAR(da.width, 105.833, 1e-9); // 106 and a mantissa of -167 thousandths
+    EXPECT_NEAR(da.height, 105.833, 1e-9);
+    EXPECT_TRUE(da.fit_to_curve); // flags 0x11
+    EXPECT_EQ(da.other_flags, DrawingAttributes::flag_antialiased);
+    ASSERT_EQ(initial.strokes[0].channels.size(), 1u);
+    EXPECT_EQ(initial.strokes[0].channels[0].id, PropertyId::known(known_property::packet_status));
+
+    const Ink gesture = decode_isf(read_file(isf_data_dir() / "wpftest_multiStrokeGesture.isf"));
+    EXPECT_EQ(gesture.strokes.at(0).attributes.color, (Color{255, 0, 0}));
+    EXPECT_EQ(gesture.strokes.at(0).attributes.tip, PenTip::rectangle);
+
+    const Ink mess = decode_isf(read_file(isf_data_dir() / "libisfqt_mess.isf"));
+    EXPECT_EQ(mess.strokes.at(0).attributes.color, (Color{0x80, 0, 0x80})); // COLORREF 0x800080
+
+    const Ink buttons = decode_isf(read_file(isf_data_dir() / "wpftest_wispExtProp.isf"));
+    const auto& channels = buttons.strokes.at(0).channels;
+    ASSERT_EQ(channels.size(), 3u); // packet status, then the two buttons
+    EXPECT_EQ(channels[1].kind, ChannelKind::button);
+    EXPECT_EQ(channels[1].id, PropertyId::known(known_property::barrel_down));
+    EXPECT_EQ(channels[2].id, PropertyId::known(known_property::cursor_down));
+}
+
+TEST(IsfDecode, AppliesTheStoredTransform) {
+    // Bezier.isf keeps 1/96-inch units with a scale of 26.4583 to HIMETRIC; the same
+    // strokes written without a transform must come back with the scaled coordinates.
+    const Ink ink = decode_isf(read_file(isf_data_dir() / "wpftest_Bezier.isf"));
+    const auto box = ink.bounds(BoundsMode::points_only);
+    ASSERT_TRUE(box);
+    // The file's HIMETRIC_SIZE is a page of some hundreds of 1/96-inch units, so the ink
+    // must span thousands of HIMETRIC units once scaled.
+    EXPECT_GT(box->width(), 2000);
+    EXPECT_EQ(decode_isf(encode_isf(ink)), ink);
+}
+
+} // namespace
+} // namespace quillchart::ink
