@@ -45,7 +45,8 @@ INI
   export ODBCSYSINI=$dir ODBCINI=$dir/odbc.ini
   : > "$ODBCINI"
 
-  pw() { head -c 18 /dev/urandom | base64 | tr -d '/+=' ; }
+  # Logon windows take at most 20 characters.
+  pw() { head -c 12 /dev/urandom | base64 | tr -d '/+=' ; }
   admin_pw=$(pw) doctor_pw=$(pw) doctor2_pw=$(pw) office_pw=$(pw)
   QUILLCHART_ADMIN_PASSWORD=$admin_pw "$tool" --data-dir "$cluster/data" --port 0 --admin-login qc_admin init >/dev/null
   add() { QUILLCHART_ADMIN_PASSWORD=$4 "$tool" --data-dir "$cluster/data" add-user --login "$1" --kind "$2" --last-name "$3" --first-name Test; }

@@ -1,0 +1,16 @@
+// doctordesk: start-up, logon and the main window.
+#include "doctor/main_form_doctor_unit.h"
+#include "common/logon_form_unit.h"
+#include "common/startup_unit.h"
+
+using namespace quillchart;
+
+int main(int argc, char* argv[]) {
+    return TStartup::run(
+        argc, argv, doctordesk_profile(),
+        [](Tlogs& logs) { return std::make_unique<TDataModule_doctor_side>(&logs); },
+        [] { return std::make_unique<Tlogon_form_keyboard>(); },
+        [](TDataModule1& module) {
+            return std::make_unique<Tmain_form_doctor>(static_cast<TDataModule_doctor_side&>(module));
+        });
+}

@@ -1,0 +1,16 @@
+// frontdesk: start-up, logon and the main window.
+#include "frontdesk/main_form_secretary_unit.h"
+#include "common/logon_form_unit.h"
+#include "common/startup_unit.h"
+
+using namespace quillchart;
+
+int main(int argc, char* argv[]) {
+    return TStartup::run(
+        argc, argv, frontdesk_profile(),
+        [](Tlogs& logs) { return std::make_unique<TDataModule_secretary_side>(&logs); },
+        [] { return std::make_unique<Tlogon_form_keyboard>(); },
+        [](TDataModule1& module) {
+            return std::make_unique<Tmain_form_secretary>(static_cast<TDataModule_secretary_side&>(module));
+        });
+}
