@@ -9,6 +9,7 @@
 #include <QTouchEvent>
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace quillchart::ink {
 
@@ -276,22 +277,50 @@ void InkCanvas::finish_stroke() {
 
 void InkCanvas::erase_at(const InkSample& sample) {
     const double radius = eraser_width_ / 2.0;
-    bool changed = false;
+    const auto hit = strokes_hit(ink_, sample.x, sample.y, radius);
+    if (hit.empty()) {
+        return;
+    }
+    // Only what the erased strokes covered needs painting again.
+    const QRect area = pixel_area(hit);
     if (eraser_mode_ == EraserMode::by_point) {
-        changed = erase_at_point(ink_, sample.x, sample.y, radius);
+        erase_at_point(ink_, sample.x, sample.y, radius);
     } else {
-        const auto hit = strokes_hit(ink_, sample.x, sample.y, radius);
-        changed = !hit.empty();
         ink_.delete_strokes(hit);
     }
-    if (changed) {
-        if (!selection_.empty()) {
-            selection_.clear();
-            emit selection_changed();
-        }
-        invalidate_cache();
-        emit ink_changed();
+    if (!selection_.empty()) {
+        selection_.clear();
+        emit selection_changed();
+        update();
     }
+    refresh_cache(area);
+    emit ink_changed();
+}
+
+QRect InkCanvas::pixel_area(std::span<const std::size_t> positions) const {
+    const auto box = selection_bounds(ink_, positions);
+    return box ? padded(renderer().ink_space_to_pixel(*box)) : QRect();
+}
+
+void InkCanvas::refresh_cache(const QRect& area) {
+    if (!cache_valid_ || area.isEmpty()) {
+        update(area);
+        return;
+    }
+    QPainter painter(&cache_);
+    painter.setClipRect(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillRect(area, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paint_background(painter);
+    const InkRenderer r = renderer();
+    for (const Stroke& stroke : ink_.strokes) {
+        const auto box = stroke.bounds();
+        if (box && padded(r.ink_space_to_pixel(*box)).intersects(area)) {
+            r.draw(painter, stroke);
+        }
+    }
+    update(area);
 }
 
 QRect InkCanvas::selection_rectangle() const {

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QWidget>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QTabletEvent;
@@ -96,6 +97,9 @@ private:
     enum class Gesture { none, inking, erasing, rubber_band, moving };
 
     void invalidate_cache();
+    // Repaints the background and the strokes of one area of the cache.
+    void refresh_cache(const QRect& area);
+    QRect pixel_area(std::span<const std::size_t> positions) const;
     void ensure_cache();
     void paint_background(QPainter& painter) const;
     void draw_live_piece();
