@@ -147,7 +147,7 @@ std::vector<TipPoint> fitted(const std::vector<TipPoint>& points) {
         const QPointF p2 = points[i + 1].at;
         const QPointF p3 = points[std::min(i + 2, n - 1)].at;
         const double length = std::hypot(p2.x() - p1.x(), p2.y() - p1.y());
-        const int steps = std::clamp(int(std::ceil(length / 2.0)), 1, 16);
+        const int steps = std::clamp(int(std::ceil(length / 4.0)), 1, 16);
         for (int s = 0; s < steps; ++s) {
             const double t = double(s) / steps;
             const double t2 = t * t;
