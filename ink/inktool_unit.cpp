@@ -68,7 +68,7 @@ Bytes write_point_list(const Ink& ink) {
     return {text.begin(), text.end()};
 }
 
-// Output formats by extension. Pictures (.png, .jpg) join once the renderer exists.
+// Output formats by extension; the program may add more (pictures).
 struct OutputFormat {
     std::string_view extension;
     Bytes (*write)(const Ink&);
@@ -79,19 +79,37 @@ constexpr OutputFormat output_formats[] = {
     {".txt", write_point_list},
 };
 
-const OutputFormat* output_format_for(const std::filesystem::path& path) {
+std::function<Bytes(const Ink&)> output_writer_for(const std::filesystem::path& path,
+                                                   std::span<const InktoolOutput> more_outputs) {
     const std::string extension = lower_extension(path);
     for (const OutputFormat& format : output_formats) {
         if (format.extension == extension) {
-            return &format;
+            return format.write;
+        }
+    }
+    for (const InktoolOutput& format : more_outputs) {
+        if (format.extension == extension) {
+            return format.write;
         }
     }
     return nullptr;
 }
 
-void print_usage(std::ostream& err) {
+std::string output_extensions(std::span<const InktoolOutput> more_outputs) {
+    std::string text;
+    for (const OutputFormat& format : output_formats) {
+        text += (text.empty() ? "" : ", ") + std::string(format.extension);
+    }
+    for (const InktoolOutput& format : more_outputs) {
+        text += ", " + format.extension;
+    }
+    return text;
+}
+
+void print_usage(std::ostream& err, std::span<const InktoolOutput> more_outputs) {
     err << "usage: inktool info FILE\n"
-           "       inktool convert IN OUT   (OUT ending in .isf or .txt)\n";
+           "       inktool convert IN OUT   (OUT ending in "
+        << output_extensions(more_outputs) << ")\n";
 }
 
 int info(const std::string& file, std::ostream& out) {
@@ -109,14 +127,15 @@ int info(const std::string& file, std::ostream& out) {
 }
 
 int convert(const std::string& input, const std::string& output, std::ostream& out,
-            std::ostream& err) {
-    const OutputFormat* format = output_format_for(output);
-    if (!format) {
-        err << "inktool: unsupported output: " << output << " (use .isf or .txt)\n";
+            std::ostream& err, std::span<const InktoolOutput> more_outputs) {
+    const auto write = output_writer_for(output, more_outputs);
+    if (!write) {
+        err << "inktool: unsupported output: " << output << " (use "
+            << output_extensions(more_outputs) << ")\n";
         return 1;
     }
     const LoadedInk loaded = load(input);
-    const Bytes bytes = format->write(loaded.ink);
+    const Bytes bytes = write(loaded.ink);
     std::ofstream file(output, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -132,15 +151,16 @@ int convert(const std::string& input, const std::string& output, std::ostream& o
 
 } // namespace
 
-int run_inktool(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int run_inktool(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+                std::span<const InktoolOutput> more_outputs) {
     const bool is_info = args.size() == 2 && args[0] == "info";
     const bool is_convert = args.size() == 3 && args[0] == "convert";
     if (!is_info && !is_convert) {
-        print_usage(err);
+        print_usage(err, more_outputs);
         return 2;
     }
     try {
-        return is_info ? info(args[1], out) : convert(args[1], args[2], out, err);
+        return is_info ? info(args[1], out) : convert(args[1], args[2], out, err, more_outputs);
     } catch (const std::exception& e) {
         err << "inktool: " << args[1] << ": " << e.what() << '\n';
         return 1;

@@ -1,4 +1,5 @@
-# Runs the inktool program itself: info, a conversion round trip and a refused output.
+# Runs the inktool program itself: info, a conversion round trip, pictures and a refused
+# output.
 # cmake -DINKTOOL=... -DDATA=... -DWORK=... -P inktool_cli_test.cmake
 
 function(run_tool expected_code)
@@ -28,8 +29,16 @@ run_tool(0 convert ${WORK}/points.txt ${WORK}/points.isf)
 run_tool(0 info ${WORK}/points.isf)
 expect("${tool_out}" "strokes: 13\npoints: 520\n")
 
-run_tool(1 convert ${WORK}/points.isf ${WORK}/picture.png)
-expect("${tool_err}" "unsupported output")
+# Pictures: PNG and the JPEG of the payloads, told by their first bytes.
+run_tool(0 convert ${DATA}/wpftest_gif.isf ${WORK}/picture.png)
+file(READ ${WORK}/picture.png magic LIMIT 8 HEX)
+expect("${magic}" "^89504e470d0a1a0a$")
+run_tool(0 convert ${WORK}/points.txt ${WORK}/picture.JPG)
+file(READ ${WORK}/picture.JPG magic LIMIT 3 HEX)
+expect("${magic}" "^ffd8ff$")
+
+run_tool(1 convert ${WORK}/points.isf ${WORK}/picture.bmp)
+expect("${tool_err}" "unsupported output.*\\.png")
 
 file(WRITE ${WORK}/broken.isf "not ink")
 run_tool(1 info ${WORK}/broken.isf)
