@@ -410,14 +410,18 @@ void InkCanvas::resizeEvent(QResizeEvent* event) {
     live_ = QImage();
 }
 
+InkSample InkCanvas::mouse_sample(const QMouseEvent* event) const {
+    return sample_at(event->position(), std::nullopt, SampleDevice::mouse,
+                     std::int64_t(event->timestamp()));
+}
+
+// Events arrive accepted; the base class, which ignores them, sees only what is not ours.
 void InkCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
-    pen_down(sample_at(event->position(), std::nullopt, SampleDevice::mouse,
-                       std::int64_t(event->timestamp())));
-    event->accept();
+    pen_down(mouse_sample(event));
 }
 
 void InkCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -425,9 +429,7 @@ void InkCanvas::mouseMoveEvent(QMouseEvent* event) {
         QWidget::mouseMoveEvent(event);
         return;
     }
-    pen_move(sample_at(event->position(), std::nullopt, SampleDevice::mouse,
-                       std::int64_t(event->timestamp())));
-    event->accept();
+    pen_move(mouse_sample(event));
 }
 
 void InkCanvas::mouseReleaseEvent(QMouseEvent* event) {
@@ -435,9 +437,7 @@ void InkCanvas::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    pen_up(sample_at(event->position(), std::nullopt, SampleDevice::mouse,
-                     std::int64_t(event->timestamp())));
-    event->accept();
+    pen_up(mouse_sample(event));
 }
 
 void InkCanvas::tabletEvent(QTabletEvent* event) {

@@ -106,6 +106,7 @@ private:
     void finish_stroke();
     void erase_at(const InkSample& sample);
     QPointF to_pixels(const InkSample& sample) const;
+    InkSample mouse_sample(const QMouseEvent* event) const;
     QRect selection_rectangle() const;
     bool handle_touch(QTouchEvent* event);
 
