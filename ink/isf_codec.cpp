@@ -681,6 +681,91 @@ private:
     std::vector<std::vector<std::uint8_t>> blocks_;
 };
 
+// Ink that was captured on a coarser grid than HIMETRIC (1/96-inch pixels, or a file saved
+// with a scale transform) keeps every coordinate at round(u * step) for whole u. Writing u
+// with the step as a scale transform then saves several bits per value. The step is found
+// from the data and only used when every value comes back exactly as the reader computes it.
+std::int32_t scaled(float step, std::int64_t u) {
+    return clamp_to_int32(static_cast<double>(step) * static_cast<double>(u));
+}
+
+std::int64_t grid_index(float step, std::int32_t value) {
+    return std::llround(value / static_cast<double>(step));
+}
+
+bool reproduces(float step, std::span<const std::int32_t> values) {
+    return std::all_of(values.begin(), values.end(),
+                       [step](std::int32_t v) { return scaled(step, grid_index(step, v)) == v; });
+}
+
+std::optional<float> find_grid(std::vector<std::int32_t> values) {
+    constexpr std::size_t enough_values = 8;
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    if (values.size() < enough_values) {
+        return std::nullopt;
+    }
+    std::int64_t smallest_gap = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        smallest_gap =
+            std::min<std::int64_t>(smallest_gap, std::int64_t{values[i]} - values[i - 1]);
+    }
+    if (smallest_gap < 3) {
+        return std::nullopt;
+    }
+    // Neighbouring grid lines are one step apart, give or take the rounding of each.
+    double low = static_cast<double>(smallest_gap) - 1.0;
+    double high = static_cast<double>(smallest_gap) + 1.0;
+    const auto narrow = [&](double distance, double slack) {
+        const double fewest = std::ceil((distance - slack) / high);
+        const double most = std::floor((distance + slack) / low);
+        if (fewest != most || fewest < 1) {
+            return false; // the step count is not yet pinned down
+        }
+        low = std::max(low, (distance - slack) / fewest);
+        high = std::min(high, (distance + slack) / fewest);
+        return low <= high;
+    };
+    // Distances from the smallest value, shortest first, pin the step down ever closer;
+    // each is a whole number of steps, off by at most one from the two roundings.
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (!narrow(static_cast<double>(std::int64_t{values[i]} - values[0]), 1.0)) {
+            break;
+        }
+    }
+    // Then the values themselves, each a rounded whole number of steps from zero.
+    std::vector<double> magnitudes;
+    for (const std::int32_t v : values) {
+        if (v != 0) {
+            magnitudes.push_back(std::abs(static_cast<double>(v)));
+        }
+    }
+    std::sort(magnitudes.begin(), magnitudes.end());
+    for (const double m : magnitudes) {
+        if (!narrow(m, 0.5)) {
+            break;
+        }
+    }
+    if (low > high) {
+        return std::nullopt;
+    }
+    // The float nearest the middle may miss by an ulp or so; try its neighbours too.
+    const float middle = static_cast<float>((low + high) / 2);
+    float up = middle;
+    float down = middle;
+    for (int i = 0; i < 8; ++i) {
+        if (reproduces(up, values)) {
+            return up;
+        }
+        if (reproduces(down, values)) {
+            return down;
+        }
+        up = std::nextafter(up, std::numeric_limits<float>::max());
+        down = std::nextafter(down, 0.0f);
+    }
+    return std::nullopt;
+}
+
 class Encoder {
 public:
     explicit Encoder(Compression compression) : compression_(compression) {}
@@ -720,6 +805,7 @@ public:
             metrics_.write(out, tag::metric_table, tag::metric_block);
         }
         out.append(globals.bytes());
+        write_grid(out, ink);
 
         StrokeIndices current{0, 0, 0};
         for (std::size_t i = 0; i < ink.strokes.size(); ++i) {
@@ -737,6 +823,35 @@ public:
     }
 
 private:
+    void write_grid(ByteWriter& out, const Ink& ink) {
+        if (compression_ != Compression::maximum) {
+            return;
+        }
+        std::vector<std::int32_t> xs;
+        std::vector<std::int32_t> ys;
+        for (const Stroke& stroke : ink.strokes) {
+            for (const Packet& p : stroke.packets) {
+                xs.push_back(p.x);
+                ys.push_back(p.y);
+            }
+        }
+        step_x_ = find_grid(std::move(xs));
+        step_y_ = find_grid(std::move(ys));
+        if (!step_x_ && !step_y_) {
+            return;
+        }
+        const float sx = step_x_.value_or(1.0f);
+        const float sy = step_y_.value_or(1.0f);
+        if (sx == sy) {
+            out.mbuint(tag::transform_isotropic_scale);
+            out.float32(sx);
+        } else {
+            out.mbuint(tag::transform_anisotropic_scale);
+            out.float32(sx);
+            out.float32(sy);
+        }
+    }
+
     static bool only_empty(const BlockTable& table) {
         return table.blocks().empty() || (table.blocks().size() == 1 && table.blocks()[0].empty());
     }
@@ -898,8 +1013,12 @@ private:
                 std::transform(stroke.packets.begin(), stroke.packets.end(), values.begin(), pick);
                 encode_packet_array(values, compression_, w);
             };
-            column([](const Packet& p) { return p.x; });
-            column([](const Packet& p) { return p.y; });
+            column([this](const Packet& p) {
+                return step_x_ ? static_cast<std::int32_t>(grid_index(*step_x_, p.x)) : p.x;
+            });
+            column([this](const Packet& p) {
+                return step_y_ ? static_cast<std::int32_t>(grid_index(*step_y_, p.y)) : p.y;
+            });
             if (stroke.has_pressure()) {
                 column([](const Packet& p) { return p.raw_pressure; });
             }
@@ -929,6 +1048,8 @@ private:
     }
 
     Compression compression_;
+    std::optional<float> step_x_;
+    std::optional<float> step_y_;
     TagTable tags_;
     BlockTable attributes_;
     BlockTable descriptors_;

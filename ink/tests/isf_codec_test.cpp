@@ -4,6 +4,7 @@
 #include "ink/isf_compression.h"
 #include "isf_test_support.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -193,6 +194,31 @@ TEST(IsfEncode, MaximumCompressionIsSmallerThanNone) {
     const auto compressed = encode_isf(ink, Compression::maximum);
     const auto plain = encode_isf(ink, Compression::none);
     EXPECT_LT(compressed.size() * 3, plain.size());
+}
+
+// Mouse input lands on whole pixels: at 96 per inch each coordinate is round(px * 2540 / 96).
+Ink on_pixel_grid(int nudge_every) {
+    std::vector<Packet> packets;
+    for (int i = 0; i < 200; ++i) {
+        const int px = 300 + i * 3 + (i % 5);
+        const int py = 200 + static_cast<int>(40 * std::sin(i / 9.0));
+        auto x = static_cast<std::int32_t>(std::lround(px * 2540.0 / 96.0));
+        if (nudge_every > 0 && i % nudge_every == 0) {
+            ++x;
+        }
+        packets.push_back({x, static_cast<std::int32_t>(std::lround(py * 2540.0 / 96.0)), 0.5f, 0});
+    }
+    Ink ink;
+    ink.strokes.push_back(make_stroke(packets));
+    return ink;
+}
+
+TEST(IsfEncode, PointsOnACoarserGridAreWrittenInGridUnits) {
+    const Ink grid = on_pixel_grid(0);
+    const Ink off_grid = on_pixel_grid(7);
+    expect_round_trip(grid);
+    expect_round_trip(off_grid);
+    EXPECT_LT(encode_isf(grid).size() * 10, encode_isf(off_grid).size() * 7);
 }
 
 TEST(IsfEncode, EmptyInkIsTheBareHeader) {
