@@ -4,6 +4,7 @@
 #include "ink/ink_functions_unit.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -265,7 +266,10 @@ void TInk_Input_Panel::wait_for_recognition() {
     if (!recognition_control_) {
         return;
     }
-    for (int round = 0; round < recognition_wait_rounds; ++round) {
+    // Timed rather than counted, so that a busy machine does not stretch the wait.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < recognition_wait_ms) {
         if (!recognition_control_ || recognition_control_->status() == RecognitionStatus::idle) {
             return;
         }

@@ -36,7 +36,8 @@ class TInk_Input_Panel : public QFrame {
 
 public:
     static constexpr std::uint32_t ink_background = 0xC0DCC0;
-    static constexpr int recognition_wait_rounds = 501;
+    // How long reading a recognition field waits for the recogniser: 501 rounds of 10 ms.
+    static constexpr int recognition_wait_ms = 5010;
 
     explicit TInk_Input_Panel(QWidget* parent = nullptr);
     ~TInk_Input_Panel() override;

@@ -363,7 +363,7 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         panel->wait_for_recognition();
-        QVERIFY2(waited.elapsed() >= 4500 && waited.elapsed() < 9000,
+        QVERIFY2(waited.elapsed() >= 5000 && waited.elapsed() < 8000,
                  qPrintable(QString::number(waited.elapsed())));
         QVERIFY(shown.contains("The controls is not responding"));
         QCOMPARE(panel->get_text(), QString("kept"));
