@@ -339,6 +339,19 @@ TEST_F(DataModuleSession, FailedLoginsGiveTheReasonsTheLogonClassifies) {
         << text_of(log);
 }
 
+// Whatever a user types as a password reaches the server as typed, connection-string
+// characters and all.
+TEST_F(DataModuleSession, PasswordsWithConnectionStringCharactersLogIn) {
+    for (const QString& password : {QStringLiteral("semi;}brace{x"), QStringLiteral(" padded; "),
+                                    QString::fromUtf8("üüü€€€😀😀")}) {
+        const TestLogin login = new_login("qc_gw_typed_password", password);
+        auto module = data_module(application_kind_code::admintool);
+        QString reason;
+        EXPECT_TRUE(module->connect_user(login.login, password, reason))
+            << text_of(password) << ": " << text_of(reason);
+    }
+}
+
 TEST_F(DataModuleSession, SelfInformationWithAndWithoutSignature) {
     const TestLogin login = new_login("qc_gw_self", server::generate_password());
     auto module = data_module(application_kind_code::admintool);
