@@ -1,6 +1,37 @@
 #include "common/user_unit.h"
 
+#include <span>
+
 namespace quillchart {
+
+namespace {
+
+// A text column of the user's row and the field it fills.
+struct text_field {
+    const char* column;
+    QString TUser::*field;
+};
+
+// The details users keep up themselves, in the order the procedure takes them.
+constexpr text_field self_information_fields[] = {
+    {"phone", &TUser::phone},
+    {"fax", &TUser::fax},
+    {"addr_street_number", &TUser::addr_street_number},
+    {"addr_apt", &TUser::addr_apt},
+    {"addr_city", &TUser::addr_city},
+    {"addr_state", &TUser::addr_state},
+    {"addr_postal_code", &TUser::addr_postal_code},
+    {"e_mail", &TUser::e_mail},
+    {"dea", &TUser::dea},
+};
+
+constexpr text_field name_fields[] = {
+    {"first_name", &TUser::first_name},
+    {"middle_name", &TUser::middle_name},
+    {"last_name", &TUser::last_name},
+};
+
+} // namespace
 
 procedure_call sp_user_get_self_info_call() {
     return procedure_call(QStringLiteral("sp_user_get_self_info"));
@@ -8,15 +39,8 @@ procedure_call sp_user_get_self_info_call() {
 
 procedure_call sp_user_set_self_information_call(const TUser& user) {
     procedure_call call(QStringLiteral("sp_user_set_self_information"));
-    call.text(user.phone, QStringLiteral("@phone"))
-        .text(user.fax, QStringLiteral("@fax"))
-        .text(user.addr_street_number, QStringLiteral("@addr_street_number"))
-        .text(user.addr_apt, QStringLiteral("@addr_apt"))
-        .text(user.addr_city, QStringLiteral("@addr_city"))
-        .text(user.addr_state, QStringLiteral("@addr_state"))
-        .text(user.addr_postal_code, QStringLiteral("@addr_postal_code"))
-        .text(user.e_mail, QStringLiteral("@e_mail"))
-        .text(user.dea, QStringLiteral("@dea"));
+    for (const text_field& detail : self_information_fields)
+        call.text(user.*detail.field, QLatin1Char('@') + QLatin1String(detail.column));
     return call;
 }
 
@@ -33,23 +57,12 @@ bool TUser::load_self(gateway_connection& database, QString& reason) {
             reason = QStringLiteral("user not found in the users table.");
             return false;
         }
-        const auto text = [&result](const char* column) {
-            return result.value(0, QString::fromLatin1(column)).toString();
-        };
         user_id = result.value(0, QStringLiteral("user_id")).toInt();
         user_type = result.value(0, QStringLiteral("user_type")).toInt();
-        first_name = text("first_name");
-        middle_name = text("middle_name");
-        last_name = text("last_name");
-        addr_street_number = text("addr_street_number");
-        addr_apt = text("addr_apt");
-        addr_city = text("addr_city");
-        addr_state = text("addr_state");
-        addr_postal_code = text("addr_postal_code");
-        phone = text("phone");
-        fax = text("fax");
-        e_mail = text("e_mail");
-        dea = text("dea");
+        using fields = std::span<const text_field>;
+        for (fields list : {fields(name_fields), fields(self_information_fields)})
+            for (const text_field& text : list)
+                this->*text.field = result.value(0, QLatin1String(text.column)).toString();
         signature = result.value(0, QStringLiteral("signature")).toByteArray();
         return true;
     } catch (const std::exception& error) {
