@@ -247,7 +247,6 @@ void gateway_connection::close() {
             // The hook reports its own failures; closing goes on regardless.
         }
     }
-    transaction_open_ = false;
     connection_.disconnect();
 }
 
