@@ -16,6 +16,8 @@ packages=(
   postgresql-15 postgresql-client-15
   # pictures, e-mail
   libturbojpeg0-dev libjpeg62-turbo-dev libcurl4-openssl-dev
+  # handwriting recognition: Tesseract's library and English data; stroke fonts for test ink
+  libtesseract-dev tesseract-ocr-eng hershey-fonts-data
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # looking at windows and documents

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,11 +52,11 @@ Ink synthetic_page() {
             const double y0 = 2000 + line * 1200;
             for (int i = 0; i < 100; ++i) {
                 const double t = i / 99.0;
-                const double angle = t * 6 * 2 * M_PI;
+                const double angle = t * 6 * 2 * std::numbers::pi;
                 points.push_back(
                     {static_cast<std::int32_t>(x0 + t * 1500 + 150 * std::cos(angle)) + jitter(),
                      static_cast<std::int32_t>(y0 + 250 * std::sin(angle)) + jitter(),
-                     static_cast<float>(0.3 + 0.5 * std::sin(t * M_PI)), 0});
+                     static_cast<float>(0.3 + 0.5 * std::sin(t * std::numbers::pi)), 0});
             }
             ink.strokes.push_back(make_stroke(points));
         }

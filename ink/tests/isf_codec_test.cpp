@@ -272,6 +272,16 @@ TEST(IsfDecode, BitPackingWithLeadingDeltaDeltas) {
     EXPECT_EQ(p[2].y, 0);
 }
 
+TEST(IsfDecode, SkipsPointPropertiesInsideAStroke) {
+    // Three points packed in 4 bits each (all zero), then a point-property block (tag 12).
+    const Bytes stream{0x00, 0x0E, 0x0A, 0x0C, 0x03, 0x04, 0x00, 0x00,
+                       0x04, 0x00, 0x00, 0x0C, 0x03, 0xAA, 0xBB, 0xCC};
+    const Ink ink = decode_isf(stream);
+    ASSERT_EQ(ink.strokes.size(), 1u);
+    EXPECT_EQ(ink.strokes[0].packets.size(), 3u);
+    EXPECT_TRUE(ink.strokes[0].properties.empty());
+}
+
 TEST(IsfDecode, PropertyDataPackings) {
     struct Case {
         const char* name;

@@ -1,0 +1,554 @@
+#include "ink/recognition_engine_unit.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <future>
+#include <omp.h>
+#include <span>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+namespace quillchart::recognition {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool holds_language(const fs::path& folder, const std::string& language) {
+    std::error_code error;
+    return !folder.empty() && fs::is_regular_file(folder / (language + ".traineddata"), error);
+}
+
+std::string timeout_message(std::chrono::milliseconds limit) {
+    return "Recognition did not finish within " + std::to_string(limit.count()) + " ms.";
+}
+
+bool past(Deadline deadline) {
+    return std::chrono::steady_clock::now() >= deadline;
+}
+
+} // namespace
+
+fs::path find_tessdata(const EngineOptions& options) {
+    std::vector<fs::path> candidates;
+    if (!options.tessdata.empty()) {
+        candidates = {options.tessdata};
+    } else {
+        if (const char* prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix) {
+            candidates = {fs::path(prefix), fs::path(prefix) / "tessdata"};
+        } else {
+            candidates = {"/usr/share/tesseract-ocr/5/tessdata",
+                          "/usr/share/tesseract-ocr/4.00/tessdata"};
+        }
+    }
+    for (const auto& folder : candidates) {
+        if (holds_language(folder, options.language)) {
+            return folder;
+        }
+    }
+    return {};
+}
+
+class TesseractEngine::Instance {
+public:
+    Instance(const fs::path& tessdata, const std::string& language, bool dictionary)
+        : dictionary_(dictionary) {
+        std::vector<std::string> names{"debug_file"};
+        std::vector<std::string> values{"/dev/null"};
+        if (!dictionary) {
+            for (const char* name : {"load_system_dawg", "load_freq_dawg", "load_punc_dawg",
+                                     "load_number_dawg", "load_unambig_dawg", "load_bigram_dawg"}) {
+                names.emplace_back(name);
+                values.emplace_back("0");
+            }
+        }
+        if (api_.Init(tessdata.string().c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY,
+                      nullptr, 0, &names, &values, false) != 0) {
+            throw EngineError("The handwriting engine could not load its language data from " +
+                              tessdata.string() + ".");
+        }
+        // Per-character alternatives from the LSTM decoder.
+        api_.SetVariable("lstm_choice_mode", "2");
+        // Ink is always dark on light; reading the line again inverted only costs time.
+        api_.SetVariable("tessedit_do_invert", "0");
+    }
+
+    bool dictionary() const { return dictionary_; }
+    tesseract::TessBaseAPI& api() { return api_; }
+
+private:
+    tesseract::TessBaseAPI api_;
+    bool dictionary_;
+};
+
+TesseractEngine::TesseractEngine(EngineOptions options)
+    : options_(std::move(options)), tessdata_(find_tessdata(options_)) {
+    // Tesseract spreads a line over OpenMP threads; for one short line on a busy two-core
+    // machine the hand-over costs more than it gains, so its loops run on the calling thread.
+    omp_set_max_active_levels(0);
+    if (tessdata_.empty()) {
+        throw EngineError("The handwriting engine's language data (" + options_.language +
+                          ".traineddata) is not installed.");
+    }
+    idle_[0].push_back(std::make_unique<Instance>(tessdata_, options_.language, false));
+    idle_[1].push_back(std::make_unique<Instance>(tessdata_, options_.language, true));
+}
+
+TesseractEngine::~TesseractEngine() = default;
+
+std::unique_ptr<TesseractEngine::Instance> TesseractEngine::acquire(bool dictionary) {
+    {
+        std::lock_guard lock(mutex_);
+        auto& idle = idle_[dictionary ? 1 : 0];
+        if (!idle.empty()) {
+            auto instance = std::move(idle.back());
+            idle.pop_back();
+            return instance;
+        }
+    }
+    // Another thread holds the kept one: this thread gets its own, kept for later as well.
+    return std::make_unique<Instance>(tessdata_, options_.language, dictionary);
+}
+
+void TesseractEngine::release(std::unique_ptr<Instance> instance) {
+    std::lock_guard lock(mutex_);
+    const bool dictionary = instance->dictionary();
+    idle_[dictionary ? 1 : 0].push_back(std::move(instance));
+}
+
+namespace {
+
+using SymbolChoices = std::vector<std::pair<std::string, double>>;
+
+// The most likely texts the per-symbol choices spell, by a small beam over the symbols.
+std::vector<std::pair<std::string, double>>
+spell_alternatives(const std::vector<SymbolChoices>& symbols, const std::vector<bool>& spaced,
+                   std::size_t wanted) {
+    struct Beam {
+        std::string text;
+        double log_probability = 0.0;
+    };
+    std::vector<Beam> beams{{}};
+    constexpr std::size_t width = 12;
+    for (std::size_t s = 0; s < symbols.size(); ++s) {
+        std::vector<Beam> next;
+        for (const auto& beam : beams) {
+            for (const auto& [text, probability] : symbols[s]) {
+                std::string grown = beam.text;
+                if (spaced[s] && !grown.empty()) {
+                    grown += ' ';
+                }
+                grown += text;
+                next.push_back({std::move(grown),
+                                beam.log_probability + std::log(std::max(probability, 1e-6))});
+            }
+        }
+        std::sort(next.begin(), next.end(), [](const Beam& a, const Beam& b) {
+            return a.log_probability > b.log_probability;
+        });
+        if (next.size() > width) {
+            next.resize(width);
+        }
+        beams = std::move(next);
+    }
+    std::vector<std::pair<std::string, double>> out;
+    if (beams.empty()) {
+        return out;
+    }
+    for (const auto& beam : beams) {
+        if (out.size() == wanted) {
+            break;
+        }
+        out.emplace_back(beam.text, std::exp(beam.log_probability - beams.front().log_probability));
+    }
+    return out;
+}
+
+} // namespace
+
+LineReading TesseractEngine::read(const QImage& image, const FactoidProfile& profile, double dpi,
+                                  Deadline deadline) {
+    LineReading reading;
+    if (image.isNull()) {
+        return reading;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        throw DeadlineExceeded();
+    }
+    const QImage grey = image.format() == QImage::Format_Grayscale8
+                            ? image
+                            : image.convertToFormat(QImage::Format_Grayscale8);
+
+    std::unique_ptr<Instance> instance = acquire(profile.dictionary);
+    struct Return {
+        TesseractEngine* engine;
+        std::unique_ptr<Instance>& instance;
+        ~Return() { engine->release(std::move(instance)); }
+    } give_back{this, instance};
+
+    tesseract::TessBaseAPI& api = instance->api();
+    api.SetPageSegMode(profile.single_character ? tesseract::PSM_SINGLE_CHAR
+                                                : tesseract::PSM_SINGLE_LINE);
+    api.SetVariable("tessedit_char_whitelist", profile.whitelist.c_str());
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api.SetSourceResolution(int(std::lround(dpi)));
+    tesseract::ETEXT_DESC monitor;
+    monitor.set_deadline_msecs(std::int32_t(std::max<long long>(1, left.count())));
+    const int failed = api.Recognize(&monitor);
+    if (past(deadline)) {
+        api.Clear();
+        throw DeadlineExceeded();
+    }
+    if (failed != 0) {
+        api.Clear();
+        throw EngineError("The handwriting engine could not read the ink.");
+    }
+
+    std::vector<SymbolChoices> symbols;
+    std::vector<bool> spaced;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            if (it->Empty(tesseract::RIL_SYMBOL)) {
+                continue;
+            }
+            const std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            if (!symbol) {
+                continue;
+            }
+            SymbolChoices choices;
+            const std::string chosen = symbol.get();
+            double chosen_probability =
+                std::clamp(it->Confidence(tesseract::RIL_SYMBOL) / 100.0, 0.01, 1.0);
+            tesseract::ChoiceIterator choice(*it);
+            do {
+                const char* text = choice.GetUTF8Text();
+                if (!text || !*text) {
+                    continue;
+                }
+                if (chosen == text) {
+                    chosen_probability = std::max<double>(chosen_probability, choice.Confidence());
+                    continue;
+                }
+                // The engine lists characters the whitelist forbids too; skip them.
+                if (!profile.whitelist.empty() &&
+                    profile.whitelist.find(text) == std::string::npos) {
+                    continue;
+                }
+                if (choice.Confidence() > 0.02) {
+                    choices.emplace_back(text, choice.Confidence());
+                }
+            } while (choice.Next());
+            choices.insert(choices.begin(), {chosen, chosen_probability});
+            if (choices.size() > 3) {
+                choices.resize(3);
+            }
+            spaced.push_back(it->IsAtBeginningOf(tesseract::RIL_WORD));
+            symbols.push_back(std::move(choices));
+        } while (it->Next(tesseract::RIL_SYMBOL));
+    }
+    const std::unique_ptr<char[]> text(api.GetUTF8Text());
+    reading.text = text ? tidy_spaces(text.get()) : std::string();
+    reading.confidence = std::clamp(api.MeanTextConf() / 100.0, 0.0, 1.0);
+    for (auto& [alternative, likelihood] : spell_alternatives(symbols, spaced, 6)) {
+        if (tidy_spaces(alternative) != reading.text) {
+            reading.alternatives.emplace_back(tidy_spaces(alternative), likelihood);
+        }
+    }
+    api.Clear();
+    return reading;
+}
+
+namespace {
+
+struct Drawing {
+    bool straighten;
+    RenderOptions render;
+};
+
+// Three drawings of the same ink: the engine errs differently on each, and what they agree
+// on is more likely right.
+const std::vector<Drawing>& drawings() {
+    static const std::vector<Drawing> all = [] {
+        RenderOptions plain;
+        RenderOptions bold;
+        bold.pen_scale = 1.4;
+        return std::vector<Drawing>{{true, plain}, {false, plain}, {true, bold}};
+    }();
+    return all;
+}
+
+void add_score(std::vector<ink::RecognitionAlternative>& list, const std::string& text,
+               double score) {
+    if (text.empty()) {
+        return;
+    }
+    for (auto& item : list) {
+        if (item.text == text) {
+            item.score += score;
+            return;
+        }
+    }
+    list.push_back({text, score});
+}
+
+bool settled(const FactoidProfile& profile, const HandwritingLexicon* lexicon,
+             const std::string& reading) {
+    if (reading.empty()) {
+        return false;
+    }
+    if (lexicon) {
+        return lexicon->contains(reading);
+    }
+    return is_well_formed(profile.format, reading);
+}
+
+FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
+                           const FactoidProfile& profile, const HandwritingLexicon* lexicon,
+                           std::size_t wanted, Deadline deadline) {
+    FieldReading result;
+    const double slant = estimate_slant(line);
+    const ink::Ink upright = remove_slant(line, slant);
+    std::vector<ink::RecognitionAlternative> candidates;
+    const double share = 1.0 / double(drawings().size());
+    auto read = [&](std::size_t index) {
+        const Drawing& drawing = drawings()[index];
+        const QImage image =
+            render_for_recognition(drawing.straighten ? upright : line, drawing.render);
+        return engine.read(image, profile, drawing.render.dpi, deadline);
+    };
+    auto take = [&](const LineReading& reading) {
+        const std::string text = clean_reading(profile, reading.text);
+        result.readings.push_back(text);
+        add_score(candidates, text, share * std::max(reading.confidence, 0.05));
+        for (const auto& [alternative, likelihood] : reading.alternatives) {
+            add_score(candidates, clean_reading(profile, alternative),
+                      share * 0.5 * likelihood * std::max(reading.confidence, 0.05));
+        }
+    };
+    // A word-list entry read first with no other entry near it needs no second opinion.
+    auto clear_entry = [&] {
+        if (!lexicon || !lexicon->contains(result.readings[0])) {
+            return false;
+        }
+        const auto ranked = lexicon->rank(std::span(result.readings).first(1), 2);
+        return ranked.size() < 2 || ranked[1].distance >= 3.0;
+    };
+    bool done = false;
+    if (engine.parallel()) {
+        // The first two drawings are read at once on two threads, each with an engine
+        // instance of its own; the future waits in its destructor if the first read throws.
+        auto second = std::async(std::launch::async, read, std::size_t{1});
+        take(read(0));
+        take(second.get());
+    } else {
+        take(read(0));
+        done = clear_entry();
+        if (!done) {
+            take(read(1));
+        }
+    }
+    // Two drawings that read the same well-formed value (or word-list entry) settle it;
+    // otherwise the third is worth its time.
+    done =
+        done || clear_entry() ||
+        (result.readings[0] == result.readings[1] && settled(profile, lexicon, result.readings[0]));
+    for (std::size_t index = 2; !done && index < drawings().size(); ++index) {
+        take(read(index));
+    }
+    if (result.readings.size() < drawings().size()) {
+        // Settled early: the readings made stand for the drawings left out.
+        for (auto& candidate : candidates) {
+            candidate.score *= double(drawings().size()) / double(result.readings.size());
+        }
+    }
+
+    if (lexicon && !lexicon->empty()) {
+        const auto ranked = lexicon->rank(result.readings, std::max<std::size_t>(wanted, 2));
+        result.picked = HandwritingLexicon::automatic_pick(ranked);
+        for (const auto& match : ranked) {
+            const double length = std::max<double>(1.0, double(match.entry.size()));
+            result.alternatives.push_back(
+                {match.entry, std::clamp(1.0 - match.distance / length, 0.0, 1.0)});
+        }
+        if (result.alternatives.size() > wanted) {
+            result.alternatives.resize(wanted);
+        }
+        return result;
+    }
+
+    // A value of the wrong shape is kept, but after every one of the right shape.
+    const bool any_well_formed = std::any_of(candidates.begin(), candidates.end(), [&](auto& c) {
+        return is_well_formed(profile.format, c.text);
+    });
+    for (auto& candidate : candidates) {
+        if (any_well_formed && !is_well_formed(profile.format, candidate.text)) {
+            candidate.score *= 0.2;
+        }
+        candidate.score = std::min(candidate.score, 1.0);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.score > b.score; });
+    if (candidates.size() > wanted) {
+        candidates.resize(wanted);
+    }
+    result.alternatives = std::move(candidates);
+    return result;
+}
+
+} // namespace
+
+FieldReading recognize_field(TesseractEngine& engine, const ink::Ink& ink,
+                             const FieldRequest& request) {
+    const Deadline deadline = std::chrono::steady_clock::now() + request.time_limit;
+    FactoidProfile profile = profile_for_factoid(request.factoid);
+    const HandwritingLexicon* lexicon = request.lexicon.get();
+    if (lexicon && profile.factoid == ink::factoid::default_factoid) {
+        profile = profile_for_factoid("WORDLIST");
+    }
+    if (lexicon && profile.format == TextFormat::word_list) {
+        profile.whitelist = lexicon->characters() + " ";
+    }
+    FieldReading result;
+    try {
+        const std::vector<ink::Ink> lines = split_lines(ink);
+        if (lines.size() == 1) {
+            return read_one_line(engine, lines.front(), profile, lexicon,
+                                 std::max<std::size_t>(request.max_alternatives, 1), deadline);
+        }
+        // Several lines: each is read on its own and the best readings are joined.
+        std::string text;
+        double score = 0.0;
+        for (const auto& line : lines) {
+            const FieldReading part = read_one_line(engine, line, profile, nullptr, 1, deadline);
+            if (part.alternatives.empty()) {
+                continue;
+            }
+            if (!text.empty()) {
+                text += '\n';
+            }
+            text += part.alternatives.front().text;
+            score += part.alternatives.front().score / double(lines.size());
+            result.readings.push_back(part.alternatives.front().text);
+        }
+        if (!text.empty()) {
+            result.alternatives.push_back({text, score});
+        }
+    } catch (const DeadlineExceeded&) {
+        result = {};
+        result.error = timeout_message(request.time_limit);
+    } catch (const EngineError& e) {
+        result = {};
+        result.error = e.what();
+    }
+    return result;
+}
+
+FieldReading recognize_page(TesseractEngine& engine, const ink::Ink& ink,
+                            std::chrono::milliseconds time_limit) {
+    FieldRequest request;
+    request.time_limit = time_limit;
+    request.max_alternatives = 1;
+    return recognize_field(engine, ink, request);
+}
+
+HandwritingRecognizer::HandwritingRecognizer(std::shared_ptr<TesseractEngine> engine)
+    : engine_(std::move(engine)) {}
+
+std::string HandwritingRecognizer::name() const {
+    return "Quillchart handwriting (Tesseract LSTM)";
+}
+
+std::vector<std::string> HandwritingRecognizer::factoids() const {
+    std::vector<std::string> names = known_factoids();
+    std::lock_guard lock(mutex_);
+    for (const auto& [factoid, words] : word_lists_) {
+        if (std::find(names.begin(), names.end(), factoid) == names.end()) {
+            names.push_back(factoid);
+        }
+    }
+    return names;
+}
+
+void HandwritingRecognizer::set_word_list(const std::string& factoid,
+                                          std::shared_ptr<const HandwritingLexicon> words) {
+    std::lock_guard lock(mutex_);
+    if (words) {
+        word_lists_[factoid] = std::move(words);
+    } else {
+        word_lists_.erase(factoid);
+    }
+}
+
+ink::RecognitionResult HandwritingRecognizer::recognize(const ink::Ink& ink,
+                                                        const ink::RecognitionSettings& settings) {
+    FieldRequest request;
+    request.factoid = settings.factoid;
+    request.time_limit = settings.time_limit;
+    request.max_alternatives = settings.max_alternatives;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = word_lists_.find(settings.factoid); found != word_lists_.end()) {
+            request.lexicon = found->second;
+        }
+    }
+    const FieldReading reading = recognize_field(*engine_, ink, request);
+    ink::RecognitionResult result;
+    result.error = reading.error;
+    result.alternatives = reading.alternatives;
+    if (request.lexicon && !reading.picked && !reading.readings.empty() &&
+        !reading.readings.front().empty()) {
+        // Nothing stood out: the field shows what was written, the entries follow it.
+        const std::string& written = reading.readings.front();
+        std::erase_if(result.alternatives, [&](const auto& a) { return a.text == written; });
+        const double score = result.alternatives.empty() ? 0.0 : result.alternatives[0].score;
+        result.alternatives.insert(result.alternatives.begin(), {written, score});
+    }
+    if (result.alternatives.size() > settings.max_alternatives) {
+        result.alternatives.resize(settings.max_alternatives);
+    }
+    return result;
+}
+
+namespace {
+
+std::mutex installed_mutex;
+std::shared_ptr<HandwritingRecognizer> installed;
+
+} // namespace
+
+bool install_handwriting_recognizer(std::string& reason, const EngineOptions& options) {
+    std::lock_guard lock(installed_mutex);
+    if (installed) {
+        return true;
+    }
+    try {
+        installed =
+            std::make_shared<HandwritingRecognizer>(std::make_shared<TesseractEngine>(options));
+    } catch (const EngineError& e) {
+        reason = e.what();
+        return false;
+    }
+    ink::Recognizers::system().add(installed);
+    return true;
+}
+
+std::shared_ptr<HandwritingRecognizer> handwriting_recognizer() {
+    std::lock_guard lock(installed_mutex);
+    return installed;
+}
+
+void uninstall_handwriting_recognizer() {
+    std::lock_guard lock(installed_mutex);
+    if (installed) {
+        ink::Recognizers::system().remove(installed.get());
+        installed.reset();
+    }
+}
+
+} // namespace quillchart::recognition
