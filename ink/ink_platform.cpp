@@ -119,14 +119,32 @@ InkEdit::~InkEdit() {
 }
 
 QString InkEdit::text() const {
-    return editor_->toPlainText();
+    return masked() ? secret_ : editor_->toPlainText();
 }
 
 void InkEdit::set_text(const QString& text) {
-    editor_->setPlainText(multi_line_ ? text
-                                      : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    const QString line =
+        multi_line_ ? text : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (masked()) {
+        secret_ = max_length_ > 0 ? line.left(max_length_) : line;
+        const QSignalBlocker blocker(editor_);
+        editor_->setPlainText(QString(secret_.size(), mask_));
+        editor_->moveCursor(QTextCursor::End);
+        emit text_changed();
+        return;
+    }
+    editor_->setPlainText(line);
     // Writing goes on after what is there.
     editor_->moveCursor(QTextCursor::End);
+}
+
+void InkEdit::set_password_char(QChar mask) {
+    const QString current = text();
+    mask_ = mask;
+    // The shown characters are only a mask: typing into them would garble the text.
+    editor_->setReadOnly(masked());
+    alternatives_.clear();
+    set_text(current);
 }
 
 void InkEdit::set_max_length(int length) {
@@ -227,7 +245,14 @@ void InkEdit::apply(std::uint64_t request, const RecognitionResult& result, std:
     waiting_ = false;
     alternatives_ = result.alternatives;
     const bool succeeded = result.error.empty() && !result.alternatives.empty();
-    if (succeeded) {
+    if (succeeded && masked()) {
+        alternatives_.clear();
+        set_text(secret_ + QString::fromStdString(result.text()).remove(QLatin1Char(' ')));
+        Ink rest = canvas_->ink();
+        const auto keep_from = std::min(strokes, rest.strokes.size());
+        rest.strokes.erase(rest.strokes.begin(), rest.strokes.begin() + std::ptrdiff_t(keep_from));
+        canvas_->set_ink(std::move(rest));
+    } else if (succeeded) {
         QString text = QString::fromStdString(result.text());
         if (!multi_line_) {
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));

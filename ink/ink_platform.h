@@ -91,6 +91,10 @@ public:
     void set_scroll_bars(ScrollBars bars);
     void set_border(bool border);
     void set_popup_menu(QMenu* menu);
+    // A password field: what is recognised is kept aside and shown as this character,
+    // one per character, and no alternatives are kept. A null character turns it off.
+    void set_password_char(QChar mask);
+    bool masked() const { return !mask_.isNull(); }
 
     QString factoid() const;
     void set_factoid(const QString& factoid);
@@ -132,6 +136,8 @@ private:
     bool waiting_ = false;
     int max_length_ = 0;
     bool multi_line_ = true;
+    QChar mask_;
+    QString secret_; // the text of a password field
     QPointer<QMenu> popup_menu_;
     std::vector<RecognitionAlternative> alternatives_;
     std::function<bool(QKeyEvent*)> key_handler_;

@@ -353,6 +353,25 @@ private slots:
         QCOMPARE(panel->get_text(), QString("handwr"));
     }
 
+    // A handwritten password is recognised like any text but never shown, nor offered
+    // as alternatives.
+    void a_password_field_masks_what_is_recognised() {
+        panel->make_recognition_field(0, 60000, "NONE", true, false, 20);
+        InkEdit* edit = panel->recognition_control();
+        edit->set_password_char(QLatin1Char('*'));
+        engine->word = "s3cret";
+        write_on_field();
+        panel->recognise_now();
+        panel->wait_for_recognition();
+        QCOMPARE(panel->get_text(), QString("s3cret"));
+        QCOMPARE(edit->editor()->toPlainText(), QString("******"));
+        QVERIFY(edit->alternatives().empty());
+        QVERIFY(edit->editor()->isReadOnly());
+        panel->clear_content(false);
+        QCOMPARE(panel->get_text(), QString());
+        QCOMPARE(edit->editor()->toPlainText(), QString());
+    }
+
     void a_stuck_recogniser_is_given_up_after_about_five_seconds() {
         TRecorded_messages shown;
         panel->make_recognition_field(0, 60000, "", false, false, 0);
