@@ -4,8 +4,13 @@
 
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace quillchart {
+
+namespace ink {
+class TInk_Input_Panel;
+}
 
 // What the start-up asks of a logon window, whichever kind of fields it has.
 class Tlogon_dialog : public QDialog {
@@ -20,6 +25,8 @@ public:
     // Where focus goes when the window first shows: the password field when a user
     // name is there already, else the user field.
     virtual void focus_first(bool password_field) = 0;
+    // The configured pen, for windows with handwriting fields.
+    virtual void set_pen(int /*pen_size*/, bool /*ignore_pressure*/) {}
 };
 
 // The logon rules shared by every logon window: every blank removed from the user
@@ -53,6 +60,40 @@ private:
     void Button_loginClick();
 
     bool focus_password_ = false;
+};
+
+// doctordesk's logon window: handwriting fields when a recogniser is installed,
+// keyboard fields otherwise.
+class Tlogon_form : public Tlogon_dialog {
+    Q_OBJECT
+public:
+    explicit Tlogon_form(QWidget* parent = nullptr);
+    ~Tlogon_form() override;
+
+    void set_pen(int pen_size, bool ignore_pressure) override;
+
+    QString user_name() const override;
+    void set_user_name(const QString& name) override;
+    QString password() const override;
+    void clear_password() override;
+    void focus_first(bool password_field) override;
+
+    ink::TInk_Input_Panel* Ink_Input_Panel_user = nullptr;
+    ink::TInk_Input_Panel* Ink_Input_Panel_pass = nullptr;
+    QToolButton* Button_clear_user = nullptr;
+    QToolButton* Button_clear_pass = nullptr;
+    QPushButton* Button_login = nullptr;
+    QPushButton* Button_cancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Button_loginClick();
+
+    bool handwriting_ = false;
+    bool focus_password_ = false;
+    bool focused_once_ = false;
 };
 
 } // namespace quillchart

@@ -137,6 +137,7 @@ void TStartup::set_data_module(std::unique_ptr<TDataModule1> data_module) {
 login_outcome TStartup::login(Tlogon_dialog& window) {
     TDataModule1& module = *data_module_;
     window.setWindowTitle(profile_.logon_caption);
+    window.set_pen(module.cfg.pen_size, module.cfg.pen_ignore_presure);
     window.set_user_name(module.cfg.user_name);
     window.focus_first(!window.user_name().isEmpty());
 

@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
     return TStartup::run(
         argc, argv, doctordesk_profile(),
         [](Tlogs& logs) { return std::make_unique<TDataModule_doctor_side>(&logs); },
-        [] { return std::make_unique<Tlogon_form_keyboard>(); },
+        [] { return std::make_unique<Tlogon_form>(); },
         [](TDataModule1& module) {
             return std::make_unique<Tmain_form_doctor>(static_cast<TDataModule_doctor_side&>(module));
         });
