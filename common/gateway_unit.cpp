@@ -1,5 +1,7 @@
 #include "common/gateway_unit.h"
 
+#include "ink/ink_payload.h"
+
 #include "common/messages_unit.h"
 
 #include <QRegularExpression>
@@ -11,7 +13,8 @@ QString exception_text(const std::exception& error) {
 }
 
 QString to_hex_literal(const QByteArray& bytes) {
-    return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    return QString::fromStdString(ink::to_hex_literal({data, std::size_t(bytes.size())}));
 }
 
 QString sql_text_literal(const QString& text) {
@@ -78,6 +81,10 @@ procedure_call& procedure_call::optional_date(const std::optional<QDate>& value,
     const bool given = value && value->isValid();
     integer(given ? 1 : 0, flag_name);
     return date(given ? *value : QDate(), date_name);
+}
+
+procedure_call& procedure_call::null_value(sql_type type, const QString& parameter_name) {
+    return add(sql_value::null(type), parameter_name);
 }
 
 procedure_call& procedure_call::output(const QString& parameter_name, sql_type type) {

@@ -10,6 +10,7 @@
 #include "common/program_paths_unit.h"
 #include "common/single_instance_unit.h"
 #include "common/widget_messages_unit.h"
+#include "ink/ink_functions_unit.h"
 
 #include <QGuiApplication>
 #include <QPrinterInfo>
@@ -132,6 +133,14 @@ void TStartup::set_data_module(std::unique_ptr<TDataModule1> data_module) {
     cfg.read(current_workstation_facts());
     cfg.application_kind = profile_.application_kind;
     data_module_->Database1.alias = cfg.database;
+    // The signature is kept as ISF or, as configured, as a JPEG of it.
+    data_module_->user.save_as_isf = cfg.save_ink_as == 1;
+    data_module_->user.isf_to_jpeg = [](const QByteArray& isf) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(isf.constData());
+        const std::vector<std::uint8_t> jpeg = ink::isf_stream_to_jpeg(
+            {bytes, std::size_t(isf.size())}, ink::CompressionCode::maximum);
+        return QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    };
 }
 
 login_outcome TStartup::login(Tlogon_dialog& window) {
