@@ -700,6 +700,14 @@ bool reproduces(float step, std::span<const std::int32_t> values) {
 
 std::optional<float> find_grid(std::vector<std::int32_t> values) {
     constexpr std::size_t enough_values = 8;
+    // Distinct values on a grid of three or more differ by at least two; most ink written in
+    // HIMETRIC shows that it is not on one within a few points, before any sorting.
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const std::int64_t step = std::int64_t{values[i]} - values[i - 1];
+        if (step == 1 || step == -1 || step == 2 || step == -2) {
+            return std::nullopt;
+        }
+    }
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     if (values.size() < enough_values) {

@@ -76,10 +76,11 @@ std::uint64_t magnitude_of(std::int64_t value) {
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
 
+// For magnitude >= 1. Delta-deltas of handwriting are mostly small, so count up from 1.
 unsigned plain_prefix(const HuffmanTable& table, std::uint64_t magnitude) {
-    unsigned prefix = table.size - 1;
-    while (magnitude < table.minimum[prefix]) {
-        --prefix;
+    unsigned prefix = 1;
+    while (prefix + 1 < table.size && magnitude >= table.minimum[prefix + 1]) {
+        ++prefix;
     }
     return prefix;
 }
@@ -339,10 +340,25 @@ void encode_packet_array(std::span<const std::int32_t> values, Compression compr
     const std::uint64_t packed_bytes = (values.size() * std::uint64_t{pack_bits} + 7) / 8;
 
     const auto dd = delta_deltas(values);
+    // Most delta-deltas are small: count those once instead of costing each under every table.
+    constexpr std::uint64_t small_limit = 64;
+    std::array<std::uint64_t, small_limit> small_counts{};
+    std::vector<std::int64_t> large;
+    for (const std::int64_t v : dd) {
+        const std::uint64_t magnitude = magnitude_of(v);
+        if (magnitude < small_limit) {
+            ++small_counts[magnitude];
+        } else {
+            large.push_back(v);
+        }
+    }
     std::optional<std::size_t> best_table;
     std::uint64_t best_bits = 0;
     for (std::size_t t = 0; t < huffman_tables.size(); ++t) {
-        const auto bits = huffman_bits(huffman_tables[t], dd);
+        auto bits = huffman_bits(huffman_tables[t], large);
+        for (std::uint64_t m = 0; bits && m < small_limit; ++m) {
+            *bits += small_counts[m] * plain_bits(huffman_tables[t], m);
+        }
         if (bits && (!best_table || *bits < best_bits)) {
             best_table = t;
             best_bits = *bits;
