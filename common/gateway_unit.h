@@ -19,7 +19,7 @@ namespace quillchart {
 
 // The newest schema this build knows; a database with another version is refused at
 // connect. Raised together with each new migration (a test holds the two together).
-inline constexpr int client_schema_version = 2;
+inline constexpr int client_schema_version = 5;
 
 // A failure of the gateway itself, worded for the user.
 class gateway_error : public std::runtime_error {
@@ -71,6 +71,8 @@ public:
     // (bound as a null date).
     procedure_call& optional_date(const std::optional<QDate>& value, const QString& flag_name = {},
                                   const QString& date_name = {});
+    // A null of the given type: bound as SQL NULL, rendered as the empty literal or NULL.
+    procedure_call& null_value(sql_type type, const QString& parameter_name = {});
     procedure_call& output(const QString& parameter_name, sql_type type);
     // Addressed as name + ";1", the procedure group the older programs named.
     procedure_call& in_group_one();
