@@ -9,17 +9,8 @@ namespace quillchart::ink {
 
 namespace {
 
-std::int32_t clamp_to_int32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double low = std::numeric_limits<std::int32_t>::min();
-    constexpr double high = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::clamp(std::round(value), low, high));
-}
-
 std::int32_t offset(std::int32_t value, std::int32_t delta) {
-    return clamp_to_int32(static_cast<double>(value) + delta);
+    return to_ink_units(static_cast<double>(value) + delta);
 }
 
 // Where a segment runs inside an inclusive rectangle, as parameters 0..1 along it
@@ -77,9 +68,9 @@ Stroke build_piece(const Stroke& source, const std::vector<ClipPoint>& points, c
         Packet packet = a;
         if (!at_start) {
             const auto lerp = [&](double u, double v) { return u + (v - u) * point.t; };
-            packet.x = std::clamp(clamp_to_int32(lerp(a.x, b.x)), area.left, area.right);
-            packet.y = std::clamp(clamp_to_int32(lerp(a.y, b.y)), area.top, area.bottom);
-            packet.raw_pressure = clamp_to_int32(lerp(a.raw_pressure, b.raw_pressure));
+            packet.x = std::clamp(to_ink_units(lerp(a.x, b.x)), area.left, area.right);
+            packet.y = std::clamp(to_ink_units(lerp(a.y, b.y)), area.top, area.bottom);
+            packet.raw_pressure = to_ink_units(lerp(a.raw_pressure, b.raw_pressure));
             packet.pressure =
                 source.pressure_metric
                     ? normalised_pressure(packet.raw_pressure, *source.pressure_metric)
@@ -142,6 +133,15 @@ std::string Guid::to_string() const {
     return text;
 }
 
+std::int32_t to_ink_units(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double low = std::numeric_limits<std::int32_t>::min();
+    constexpr double high = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(std::round(value), low, high));
+}
+
 float normalised_pressure(std::int32_t raw, const Metric& range) {
     if (range.maximum <= range.minimum) {
         return 0.5f;
@@ -154,7 +154,7 @@ float normalised_pressure(std::int32_t raw, const Metric& range) {
 std::int32_t raw_pressure(float normalised, const Metric& range) {
     const double span = static_cast<double>(range.maximum) - range.minimum;
     const double p = std::isnan(normalised) ? 0.5 : std::clamp<double>(normalised, 0.0, 1.0);
-    return clamp_to_int32(range.minimum + p * span);
+    return to_ink_units(range.minimum + p * span);
 }
 
 Rect Rect::united(const Rect& other) const {
@@ -174,8 +174,8 @@ std::optional<Rect> Stroke::bounds(BoundsMode mode) const {
         box.bottom = std::max(box.bottom, p.y);
     }
     if (mode == BoundsMode::with_pen) {
-        const std::int32_t half_width = clamp_to_int32(std::ceil(attributes.width / 2.0));
-        const std::int32_t half_height = clamp_to_int32(std::ceil(attributes.height / 2.0));
+        const std::int32_t half_width = to_ink_units(std::ceil(attributes.width / 2.0));
+        const std::int32_t half_height = to_ink_units(std::ceil(attributes.height / 2.0));
         box = {offset(box.left, -half_width), offset(box.top, -half_height),
                offset(box.right, half_width), offset(box.bottom, half_height)};
     }

@@ -74,6 +74,9 @@ struct Metric {
 // The range assumed for pressure when the file gives none.
 constexpr Metric default_pressure_metric{0, 1023, 0, 1.0f};
 
+// Rounds to the nearest ink-space unit, saturating at the int32 range; NaN gives 0.
+std::int32_t to_ink_units(double value);
+
 float normalised_pressure(std::int32_t raw, const Metric& range);
 std::int32_t raw_pressure(float normalised, const Metric& range);
 

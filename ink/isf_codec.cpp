@@ -73,15 +73,6 @@ bool is_property_tag(std::uint64_t t) {
     return (t >= tag::first_known && t < tag::first_reserved) || t >= tag::first_custom;
 }
 
-std::int32_t clamp_to_int32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double low = std::numeric_limits<std::int32_t>::min();
-    constexpr double high = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::clamp(std::round(value), low, high));
-}
-
 // Pen sizes are stored as a whole number plus thousandths.
 struct SplitSize {
     std::uint64_t whole;
@@ -560,8 +551,8 @@ private:
                 p.x = xs[i];
                 p.y = ys[i];
             } else {
-                p.x = clamp_to_int32(transform.m11 * xs[i] + transform.m21 * ys[i] + transform.dx);
-                p.y = clamp_to_int32(transform.m12 * xs[i] + transform.m22 * ys[i] + transform.dy);
+                p.x = to_ink_units(transform.m11 * xs[i] + transform.m21 * ys[i] + transform.dx);
+                p.y = to_ink_units(transform.m12 * xs[i] + transform.m22 * ys[i] + transform.dy);
             }
         }
         ink_.strokes.push_back(std::move(stroke));
@@ -686,7 +677,7 @@ private:
 // with the step as a scale transform then saves several bits per value. The step is found
 // from the data and only used when every value comes back exactly as the reader computes it.
 std::int32_t scaled(float step, std::int64_t u) {
-    return clamp_to_int32(static_cast<double>(step) * static_cast<double>(u));
+    return to_ink_units(static_cast<double>(step) * static_cast<double>(u));
 }
 
 std::int64_t grid_index(float step, std::int32_t value) {

@@ -34,42 +34,43 @@ void expect_round_trip(const Ink& ink) {
     }
 }
 
+// A default value changed by `fill`, for tables of cases.
+template <typename T> T built(void (*fill)(T&)) {
+    T value;
+    fill(value);
+    return value;
+}
+
 struct AttributeCase {
     const char* name;
     DrawingAttributes attributes;
 };
 
-DrawingAttributes with(auto change) {
-    DrawingAttributes da;
-    change(da);
-    return da;
-}
-
 const AttributeCase attribute_cases[] = {
     {"defaults", {}},
-    {"marker", with([](DrawingAttributes& da) {
+    {"marker", built<DrawingAttributes>([](DrawingAttributes& da) {
          da.color = {255, 255, 0};
          da.raster_operation = RasterOperation::mask_pen;
          da.tip = PenTip::rectangle;
          da.width = 500;
          da.height = 150;
      })},
-    {"see_through_blue", with([](DrawingAttributes& da) {
+    {"see_through_blue", built<DrawingAttributes>([](DrawingAttributes& da) {
          da.color = {0, 0, 255};
          da.transparency = 128;
      })},
-    {"pressure_and_curve_flags", with([](DrawingAttributes& da) {
+    {"pressure_and_curve_flags", built<DrawingAttributes>([](DrawingAttributes& da) {
          da.ignore_pressure = true;
          da.fit_to_curve = true;
          da.other_flags = 0;
          da.curve_fitting_error = 7;
      })},
-    {"fractional_sizes", with([](DrawingAttributes& da) {
+    {"fractional_sizes", built<DrawingAttributes>([](DrawingAttributes& da) {
          da.width = 105.833;
          da.height = 0.5;
      })},
-    {"zero_width", with([](DrawingAttributes& da) { da.width = 0; })},
-    {"unknown_attributes_kept", with([](DrawingAttributes& da) {
+    {"zero_width", built<DrawingAttributes>([](DrawingAttributes& da) { da.width = 0; })},
+    {"unknown_attributes_kept", built<DrawingAttributes>([](DrawingAttributes& da) {
          da.unknown.push_back({PropertyId::custom(some_guid), {3, 0, 1, 0, 0, 0}});
          da.unknown.push_back(
              {PropertyId::known(known_property::pen_style), {2, 0, 0, 0, 0, 0, 0, 0}});
@@ -93,15 +94,9 @@ struct InkCase {
     Ink ink;
 };
 
-Ink make_ink(auto build) {
-    Ink ink;
-    build(ink);
-    return ink;
-}
-
 const InkCase ink_cases[] = {
     {"empty", {}},
-    {"no_pressure", make_ink([](Ink& ink) {
+    {"no_pressure", built<Ink>([](Ink& ink) {
          Stroke s = zigzag(20);
          s.pressure_metric.reset();
          for (Packet& p : s.packets) {
@@ -110,7 +105,7 @@ const InkCase ink_cases[] = {
          }
          ink.strokes.push_back(s);
      })},
-    {"own_pressure_range", make_ink([](Ink& ink) {
+    {"own_pressure_range", built<Ink>([](Ink& ink) {
          Stroke s = zigzag(20);
          s.pressure_metric = Metric{0, 255, 0, 1.0f};
          for (Packet& p : s.packets) {
@@ -119,7 +114,7 @@ const InkCase ink_cases[] = {
          }
          ink.strokes.push_back(s);
      })},
-    {"extra_channels_and_buttons", make_ink([](Ink& ink) {
+    {"extra_channels_and_buttons", built<Ink>([](Ink& ink) {
          Stroke s = zigzag(9);
          s.channels.push_back({PropertyId::known(known_property::packet_status),
                                ChannelKind::packet_property,
@@ -139,7 +134,7 @@ const InkCase ink_cases[] = {
                                std::nullopt});
          ink.strokes.push_back(s);
      })},
-    {"stroke_and_ink_properties", make_ink([](Ink& ink) {
+    {"stroke_and_ink_properties", built<Ink>([](Ink& ink) {
          Stroke s = zigzag(4);
          s.properties.push_back({PropertyId::custom(some_guid), {8, 0, 'h', 0, 'i', 0}});
          s.properties.push_back({PropertyId::known(28), Bytes(16, 7)}); // time stamp
@@ -148,12 +143,12 @@ const InkCase ink_cases[] = {
          ink.properties.push_back({PropertyId::known(29), {9, 4}});    // language
          ink.properties.push_back({PropertyId::known(24), {1, 2, 3}}); // variable size
      })},
-    {"point_counts_zero_and_one", make_ink([](Ink& ink) {
+    {"point_counts_zero_and_one", built<Ink>([](Ink& ink) {
          ink.strokes.push_back(zigzag(0));
          ink.strokes.push_back(zigzag(1));
          ink.strokes.push_back(zigzag(2));
      })},
-    {"extreme_coordinates", make_ink([](Ink& ink) {
+    {"extreme_coordinates", built<Ink>([](Ink& ink) {
          constexpr auto low = std::numeric_limits<std::int32_t>::min();
          constexpr auto high = std::numeric_limits<std::int32_t>::max();
          std::vector<Packet> packets;
@@ -162,7 +157,7 @@ const InkCase ink_cases[] = {
          }
          ink.strokes.push_back(make_stroke(packets));
      })},
-    {"several_attributes_and_descriptors", make_ink([](Ink& ink) {
+    {"several_attributes_and_descriptors", built<Ink>([](Ink& ink) {
          DrawingAttributes red;
          red.color = {255, 0, 0};
          for (int i = 0; i < 6; ++i) {
