@@ -365,14 +365,19 @@ TEST(IsfDecode, AttributesOfRealFiles) {
 }
 
 TEST(IsfDecode, AppliesTheStoredTransform) {
-    // Bezier.isf keeps 1/96-inch units with a scale of 26.4583 to HIMETRIC; the same
-    // strokes written without a transform must come back with the scaled coordinates.
+    // Bezier.isf keeps whole 1/96-inch units with a scale of 26.4583 to HIMETRIC, so every
+    // coordinate read must be a whole number of those steps, rounded.
     const Ink ink = decode_isf(read_file(isf_data_dir() / "wpftest_Bezier.isf"));
-    const auto box = ink.bounds(BoundsMode::points_only);
-    ASSERT_TRUE(box);
-    // The file's HIMETRIC_SIZE is a page of some hundreds of 1/96-inch units, so the ink
-    // must span thousands of HIMETRIC units once scaled.
-    EXPECT_GT(box->width(), 2000);
+    constexpr double step = 26.4583;
+    std::size_t checked = 0;
+    for (const Stroke& s : ink.strokes) {
+        for (const Packet& p : s.packets) {
+            EXPECT_NEAR(p.x / step, std::round(p.x / step), 0.05);
+            EXPECT_NEAR(p.y / step, std::round(p.y / step), 0.05);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 1401u);
     EXPECT_EQ(decode_isf(encode_isf(ink)), ink);
 }
 
