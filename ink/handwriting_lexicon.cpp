@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -33,35 +34,75 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::size_t distance_of_keys(std::string_view a, std::string_view b,
-                             std::vector<std::size_t>& row) {
+// Substitution costs: 2 for different characters, 1 for the pairs of similar shape that the
+// engine mixes up in handwriting; kept in whole numbers so that the sums stay exact.
+struct ShapeCosts {
+    std::uint8_t cost[128][128];
+
+    ShapeCosts() {
+        for (int a = 0; a < 128; ++a) {
+            for (int b = 0; b < 128; ++b) {
+                cost[a][b] = a == b ? 0 : 2;
+            }
+        }
+        const char* similar[] = {"ao", "oe", "ec", "au", "ou", "co", "ae", "nr", "nu",
+                                 "mn", "hn", "rv", "li", "lt", "ij", "tf", "hk", "bh",
+                                 "bk", "bd", "br", "pr", "dp", "gq", "gy", "yj", "qy",
+                                 "vu", "wu", "vy", "wm", "cg", "ef", "sd", "o0", "l1",
+                                 "i1", "s5", "z2", "b6", "g9", "b8", "sz", "ks", "tc"};
+        for (const char* pair : similar) {
+            cost[int(pair[0])][int(pair[1])] = 1;
+            cost[int(pair[1])][int(pair[0])] = 1;
+        }
+    }
+};
+
+const ShapeCosts& shape_costs() {
+    static const ShapeCosts costs;
+    return costs;
+}
+
+// Edit distance in half edits: insertions and deletions cost 2, substitutions 2 or 1.
+std::size_t half_edits(std::string_view a, std::string_view b, bool by_shape,
+                       std::vector<std::size_t>& row) {
+    const ShapeCosts& costs = shape_costs();
     row.resize(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
+        row[j] = 2 * j;
     }
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];
-        row[0] = i;
+        row[0] = 2 * i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            const auto ca = static_cast<unsigned char>(a[i - 1]) & 0x7f;
+            const auto cb = static_cast<unsigned char>(b[j - 1]) & 0x7f;
+            const std::size_t change =
+                a[i - 1] == b[j - 1] ? 0 : (by_shape ? costs.cost[ca][cb] : 2);
+            row[j] = std::min({row[j] + 2, row[j - 1] + 2, diagonal + change});
             diagonal = above;
         }
     }
     return row[b.size()];
 }
 
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
 } // namespace
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
-    std::string lower_a(a);
-    std::string lower_b(b);
-    for (auto* s : {&lower_a, &lower_b}) {
-        std::transform(s->begin(), s->end(), s->begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-    }
     std::vector<std::size_t> row;
-    return distance_of_keys(lower_a, lower_b, row);
+    return half_edits(lower(a), lower(b), false, row) / 2;
+}
+
+double shape_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row;
+    return double(half_edits(lower(a), lower(b), true, row)) / 2.0;
 }
 
 HandwritingLexicon::HandwritingLexicon(std::vector<std::string> entries) {
@@ -112,37 +153,73 @@ std::string HandwritingLexicon::characters() const {
 
 std::vector<HandwritingLexicon::Match>
 HandwritingLexicon::rank(std::span<const std::string> readings, std::size_t limit) const {
-    std::vector<std::string> keys;
+    std::vector<Reading> plain;
+    for (const auto& text : readings) {
+        plain.push_back({text, {}});
+    }
+    return rank(std::span<const Reading>(plain), limit);
+}
+
+std::vector<HandwritingLexicon::Match> HandwritingLexicon::rank(std::span<const Reading> readings,
+                                                                std::size_t limit) const {
+    struct Keys {
+        std::string text;
+        std::vector<std::string> others;
+    };
+    std::vector<Keys> keys;
     for (const auto& reading : readings) {
-        keys.push_back(comparison_key(reading));
+        Keys k{comparison_key(reading.text), {}};
+        for (const auto& other : reading.others) {
+            k.others.push_back(comparison_key(other));
+        }
+        keys.push_back(std::move(k));
     }
     std::vector<Match> matches;
     if (keys.empty() || limit == 0) {
         return matches;
     }
     std::vector<std::size_t> row;
-    std::vector<std::size_t> distances(keys.size());
+    // A reading's distance to an entry, in half edits: to its text, or to another spelling
+    // the engine allowed at one half edit more.
+    auto reading_distance = [&](const Keys& k, const std::string& entry) {
+        std::size_t best = half_edits(k.text, entry, true, row);
+        for (const auto& other : k.others) {
+            best = std::min(best, half_edits(other, entry, true, row) + 1);
+        }
+        return best;
+    };
     // With three or more readings the farthest one is left out for each entry: one drawing
     // the engine misreads badly would otherwise favour short entries.
     const std::size_t counted = keys.size() >= 3 ? keys.size() - 1 : keys.size();
+    std::vector<std::pair<std::size_t, std::size_t>> distances(keys.size()); // half edits, reading
+    auto closest = [&](const std::string& entry) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            distances[k] = {reading_distance(keys[k], entry), k};
+        }
+        std::sort(distances.begin(), distances.end());
+    };
     std::vector<std::pair<double, std::size_t>> scored;
     scored.reserve(keys_.size());
     for (std::size_t e = 0; e < keys_.size(); ++e) {
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            distances[k] = distance_of_keys(keys[k], keys_[e], row);
-        }
-        std::sort(distances.begin(), distances.end());
+        closest(keys_[e]);
         std::size_t total = 0;
         for (std::size_t k = 0; k < counted; ++k) {
-            total += distances[k];
+            total += distances[k].first;
         }
-        scored.emplace_back(double(total) / double(counted), e);
+        scored.emplace_back(double(total) / 2.0 / double(counted), e);
     }
     const std::size_t kept = std::min(limit, scored.size());
     // Ties keep the list's order, so the result does not depend on the sort.
     std::partial_sort(scored.begin(), scored.begin() + std::ptrdiff_t(kept), scored.end());
     for (std::size_t i = 0; i < kept; ++i) {
-        matches.push_back({entries_[scored[i].second], scored[i].first});
+        const std::size_t e = scored[i].second;
+        closest(keys_[e]);
+        // Plain edits to the texts themselves: the other spellings never make a pick easier.
+        std::size_t edits = 0;
+        for (std::size_t k = 0; k < counted; ++k) {
+            edits += half_edits(keys[distances[k].second].text, keys_[e], false, row) / 2;
+        }
+        matches.push_back({entries_[e], scored[i].first, double(edits) / double(counted)});
     }
     return matches;
 }
@@ -153,11 +230,14 @@ std::optional<std::string> HandwritingLexicon::automatic_pick(std::span<const Ma
     }
     const Match& best = ranked.front();
     const double length = double(comparison_key(best.entry).size());
-    if (best.distance > pick_length_share * length) {
+    if (best.edits > pick_length_share * length) {
         return std::nullopt;
     }
-    if (ranked.size() > 1 && ranked[1].distance - best.distance < pick_margin) {
-        return std::nullopt;
+    // The runner-up by edits may sit anywhere in the list, which is ordered by shape.
+    for (std::size_t i = 1; i < ranked.size(); ++i) {
+        if (ranked[i].edits - best.edits < pick_margin) {
+            return std::nullopt;
+        }
     }
     return best.entry;
 }

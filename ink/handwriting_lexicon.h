@@ -18,12 +18,19 @@ namespace quillchart::recognition {
 
 // Levenshtein distance between two texts, compared without case.
 std::size_t edit_distance(std::string_view a, std::string_view b);
+// The same with a substitution between letters of similar shape (a/o, n/r, l/t, b/d, ...)
+// counted as half an edit.
+double shape_distance(std::string_view a, std::string_view b);
 
 class HandwritingLexicon {
 public:
     struct Match {
         std::string entry;
-        double distance = 0.0; // mean edit distance to the readings
+        // Mean distance to the readings, with letters the engine confuses (a/o, n/r, B/D, ...)
+        // a half edit apart: what the entries are ordered by.
+        double distance = 0.0;
+        // Mean plain edit distance to the same readings: what the automatic pick goes by.
+        double edits = 0.0;
         bool operator==(const Match&) const = default;
     };
 
@@ -42,12 +49,20 @@ public:
     // Every character the entries use, in both cases: what the engine may read for them.
     std::string characters() const;
 
+    // What the engine read in one drawing of the ink, and other spellings it allowed.
+    struct Reading {
+        std::string text;
+        std::vector<std::string> others;
+    };
+
     // Entries closest to the readings of the same ink, best first, at most `limit`. Readings
-    // are compared on letters, digits, hyphens and apostrophes, without case.
+    // are compared on letters, digits, hyphens and apostrophes, without case; another
+    // spelling of a reading counts at half an edit more than its text.
+    std::vector<Match> rank(std::span<const Reading> readings, std::size_t limit) const;
     std::vector<Match> rank(std::span<const std::string> readings, std::size_t limit) const;
 
     // The entry a field may take without asking: the best one when it lies within a third of
-    // its length of the readings and at least 2 closer than the runner-up.
+    // its length of the readings and at least 2 closer than the runner-up, in plain edits.
     static std::optional<std::string> automatic_pick(std::span<const Match> ranked);
 
 private:

@@ -322,9 +322,14 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
             render_for_recognition(drawing.straighten ? upright : line, drawing.render);
         return engine.read(image, profile, drawing.render.dpi, deadline);
     };
+    std::vector<HandwritingLexicon::Reading> spellings;
     auto take = [&](const LineReading& reading) {
         const std::string text = clean_reading(profile, reading.text);
         result.readings.push_back(text);
+        spellings.push_back({text, {}});
+        for (std::size_t i = 0; i < reading.alternatives.size() && i < 3; ++i) {
+            spellings.back().others.push_back(reading.alternatives[i].first);
+        }
         add_score(candidates, text, share * std::max(reading.confidence, 0.05));
         for (const auto& [alternative, likelihood] : reading.alternatives) {
             add_score(candidates, clean_reading(profile, alternative),
@@ -369,7 +374,9 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
     }
 
     if (lexicon && !lexicon->empty()) {
-        const auto ranked = lexicon->rank(result.readings, std::max<std::size_t>(wanted, 2));
+        // The pick looks further down than the field shows, for a runner-up close in edits.
+        const auto ranked = lexicon->rank(std::span<const HandwritingLexicon::Reading>(spellings),
+                                          std::max<std::size_t>(wanted, 20));
         result.picked = HandwritingLexicon::automatic_pick(ranked);
         for (const auto& match : ranked) {
             const double length = std::max<double>(1.0, double(match.entry.size()));
@@ -412,7 +419,7 @@ FieldReading recognize_field(TesseractEngine& engine, const ink::Ink& ink,
         profile = profile_for_factoid("WORDLIST");
     }
     if (lexicon && profile.format == TextFormat::word_list) {
-        profile.whitelist = lexicon->characters() + " ";
+        profile.whitelist = lexicon->characters();
     }
     FieldReading result;
     try {

@@ -28,21 +28,30 @@ TEST(EditDistance, CountsEditsWithoutCase) {
     EXPECT_EQ(edit_distance("SMITH", "smith"), 0u);
     EXPECT_EQ(edit_distance("", "abc"), 3u);
     EXPECT_EQ(edit_distance("abc", ""), 3u);
+    // Letters of similar shape are half an edit apart; others a whole one.
+    EXPECT_DOUBLE_EQ(shape_distance("Boyle", "Doyle"), 0.5);
+    EXPECT_DOUBLE_EQ(shape_distance("Harmon", "Hanmon"), 0.5);
+    EXPECT_DOUBLE_EQ(shape_distance("Smith", "Smxth"), 1.0);
+    EXPECT_DOUBLE_EQ(shape_distance("Smith", "Smit"), 1.0);
 }
 
-TEST(HandwritingLexicon, RanksEntriesByMeanDistanceToAllReadings) {
-    // Each reading alone is ambiguous; together they point at one entry.
-    const std::vector<std::string> readings = {"Thompsan", "Tbompson", "Thomps0n"};
+TEST(HandwritingLexicon, RanksEntriesByMeanDistanceToTheCloserReadings) {
+    // Each reading alone is ambiguous; together they point at one entry. The farthest of three
+    // readings is left out, so one wild reading does not decide.
+    const std::vector<std::string> readings = {"Thompsan", "Tbompson", "Xqzzy"};
     const auto ranked = surnames.rank(readings, 3);
     ASSERT_EQ(ranked.size(), 3u);
     EXPECT_EQ(ranked[0].entry, "Thompson");
-    EXPECT_DOUBLE_EQ(ranked[0].distance, 1.0);
+    EXPECT_DOUBLE_EQ(ranked[0].distance, 0.5); // a/o and b/h look alike
+    EXPECT_DOUBLE_EQ(ranked[0].edits, 1.0);
     EXPECT_EQ(ranked[1].entry, "Thomson");
     EXPECT_LT(ranked[0].distance, ranked[1].distance);
+    // Shapes decide the order: "Boyle" read, "Doyle" is nearer than "Hoyle".
+    EXPECT_EQ(texts(surnames.rank(std::vector<std::string>{"Boyle", "Eoyle"}, 3))[1], "Doyle");
     // Case, spaces and stray marks do not count; hyphens and apostrophes do.
     EXPECT_EQ(surnames.rank(std::vector<std::string>{"o' brien."}, 1)[0].entry, "O'Brien");
     EXPECT_EQ(surnames.rank(std::vector<std::string>{"SMITH JONES"}, 1)[0].entry, "Smith-Jones");
-    EXPECT_TRUE(surnames.rank({}, 3).empty());
+    EXPECT_TRUE(surnames.rank(std::vector<std::string>{}, 3).empty());
     EXPECT_EQ(surnames.rank(readings, 100).size(), surnames.size());
 }
 
