@@ -2,10 +2,14 @@
 #include "doctor/main_form_doctor_unit.h"
 #include "common/logon_form_unit.h"
 #include "common/startup_unit.h"
+#include "ink/recognition_engine_unit.h"
 
 using namespace quillchart;
 
 int main(int argc, char* argv[]) {
+    // With the engine, handwriting fields recognise; without it they are keyboard fields.
+    std::string recognizer_missing;
+    recognition::install_handwriting_recognizer(recognizer_missing);
     return TStartup::run(
         argc, argv, doctordesk_profile(),
         [](Tlogs& logs) { return std::make_unique<TDataModule_doctor_side>(&logs); },

@@ -2,10 +2,14 @@
 #include "frontdesk/main_form_secretary_unit.h"
 #include "common/logon_form_unit.h"
 #include "common/startup_unit.h"
+#include "ink/recognition_engine_unit.h"
 
 using namespace quillchart;
 
 int main(int argc, char* argv[]) {
+    // With the engine, handwriting fields recognise; without it they are keyboard fields.
+    std::string recognizer_missing;
+    recognition::install_handwriting_recognizer(recognizer_missing);
     return TStartup::run(
         argc, argv, frontdesk_profile(),
         [](Tlogs& logs) { return std::make_unique<TDataModule_secretary_side>(&logs); },
