@@ -167,10 +167,15 @@ spell_alternatives(const std::vector<SymbolChoices>& symbols, const std::vector<
     return out;
 }
 
+bool nothing_read(tesseract::TessBaseAPI& api) {
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    return !it || it->Empty(tesseract::RIL_SYMBOL);
+}
+
 } // namespace
 
 LineReading TesseractEngine::read(const QImage& image, const FactoidProfile& profile, double dpi,
-                                  Deadline deadline) {
+                                  Deadline deadline, Layout layout) {
     LineReading reading;
     if (image.isNull()) {
         return reading;
@@ -192,14 +197,24 @@ LineReading TesseractEngine::read(const QImage& image, const FactoidProfile& pro
     } give_back{this, instance};
 
     tesseract::TessBaseAPI& api = instance->api();
-    api.SetPageSegMode(profile.single_character ? tesseract::PSM_SINGLE_CHAR
-                                                : tesseract::PSM_SINGLE_LINE);
+    if (profile.single_character) {
+        api.SetPageSegMode(tesseract::PSM_SINGLE_CHAR);
+    } else {
+        api.SetPageSegMode(layout == Layout::raw_line ? tesseract::PSM_RAW_LINE
+                                                      : tesseract::PSM_SINGLE_LINE);
+    }
     api.SetVariable("tessedit_char_whitelist", profile.whitelist.c_str());
     api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     api.SetSourceResolution(int(std::lround(dpi)));
     tesseract::ETEXT_DESC monitor;
     monitor.set_deadline_msecs(std::int32_t(std::max<long long>(1, left.count())));
-    const int failed = api.Recognize(&monitor);
+    int failed = api.Recognize(&monitor);
+    if (failed == 0 && !profile.single_character && !past(deadline) && nothing_read(api)) {
+        // The line finder drops long joined words as if they were not text; read the drawing
+        // as one raw line instead.
+        api.SetPageSegMode(tesseract::PSM_RAW_LINE);
+        failed = api.Recognize(&monitor);
+    }
     if (past(deadline)) {
         api.Clear();
         throw DeadlineExceeded();
@@ -269,16 +284,19 @@ namespace {
 struct Drawing {
     bool straighten;
     RenderOptions render;
+    TesseractEngine::Layout layout = TesseractEngine::Layout::find_line;
 };
 
-// Three drawings of the same ink: the engine errs differently on each, and what they agree
-// on is more likely right.
+// Three drawings of the same ink: straightened, as written, and straightened with a wider pen
+// read as a raw line. The engine errs differently on each, and what they agree on is more
+// likely right.
 const std::vector<Drawing>& drawings() {
     static const std::vector<Drawing> all = [] {
         RenderOptions plain;
         RenderOptions bold;
         bold.pen_scale = 1.4;
-        return std::vector<Drawing>{{true, plain}, {false, plain}, {true, bold}};
+        return std::vector<Drawing>{
+            {true, plain}, {false, plain}, {true, bold, TesseractEngine::Layout::raw_line}};
     }();
     return all;
 }
@@ -320,7 +338,7 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
         const Drawing& drawing = drawings()[index];
         const QImage image =
             render_for_recognition(drawing.straighten ? upright : line, drawing.render);
-        return engine.read(image, profile, drawing.render.dpi, deadline);
+        return engine.read(image, profile, drawing.render.dpi, deadline, drawing.layout);
     };
     std::vector<HandwritingLexicon::Reading> spellings;
     auto take = [&](const LineReading& reading) {

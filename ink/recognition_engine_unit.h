@@ -68,10 +68,14 @@ public:
     const std::filesystem::path& tessdata() const { return tessdata_; }
     bool parallel() const { return options_.parallel; }
 
+    // How the engine finds the line in a drawing: with its own line finder, or taking the whole
+    // drawing as one line as it is. The two err differently on handwriting.
+    enum class Layout { find_line, raw_line };
+
     // Reads one line (or one character) of a drawing made by render_for_recognition. Throws
     // DeadlineExceeded when the deadline passes first, EngineError when the engine fails.
     LineReading read(const QImage& image, const FactoidProfile& profile, double dpi,
-                     Deadline deadline);
+                     Deadline deadline, Layout layout = Layout::find_line);
 
 private:
     class Instance;
