@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quillchart::recognition;
 
@@ -82,7 +83,8 @@ TEST(HandwritingLexicon, PicksOnlyAClearWinner) {
 }
 
 TEST(HandwritingLexicon, LoadsAListFileSkippingCommentsBlanksAndRepeats) {
-    const auto file = std::filesystem::temp_directory_path() / "qc_lexicon_test.txt";
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("qc_lexicon_test_" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << "# drugs\nMetformin\r\n\n  Lisinopril  \nmetformin\nWarfarin\n";
     const HandwritingLexicon drugs = HandwritingLexicon::from_file(file);
     EXPECT_EQ(drugs.entries(), (std::vector<std::string>{"Metformin", "Lisinopril", "Warfarin"}));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 using namespace quillchart;
 using namespace quillchart::recognition;
@@ -41,8 +42,8 @@ protected:
         return SyntheticHand().write(text, standard_styles(Neatness::neat).front(), 1);
     }
 
-    std::filesystem::path folder_ =
-        std::filesystem::temp_directory_path() / "qc_inktool_recognize_test";
+    std::filesystem::path folder_ = std::filesystem::temp_directory_path() /
+                                    ("qc_inktool_recognize_" + std::to_string(::getpid()));
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quillchart;
 using namespace quillchart::recognition;
@@ -36,7 +37,9 @@ const SyntheticHand RecognitionEngine::hand_;
 
 class EmptyFolder {
 public:
-    EmptyFolder() : path_(std::filesystem::temp_directory_path() / "qc_no_tessdata") {
+    EmptyFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("qc_no_tessdata_" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(path_);
     }
     ~EmptyFolder() { std::filesystem::remove_all(path_); }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <unistd.h>
 
 using namespace quillchart;
 using namespace quillchart::recognition;
@@ -67,7 +68,8 @@ TEST(SyntheticInk, SloppierHandsStrayFurtherFromTheLine) {
 }
 
 TEST(SyntheticInk, MissingOrBrokenFontIsAnError) {
-    const auto folder = std::filesystem::temp_directory_path() / "qc_hershey_test";
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("qc_hershey_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "broken.jhf") << "not a font\n";
     const SyntheticHand hand(folder);
