@@ -195,18 +195,19 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
     auto* save_exit =
         button(QStringLiteral("Save && Exit"), QStringLiteral("Button_save_exit"), note_side);
     auto* clear = button(QStringLiteral("Clear"), QStringLiteral("Button_clear"), note_side);
+    auto* save_note_button =
+        button(QStringLiteral("Save Note"), QStringLiteral("Button_save_note"), note_side);
     actions->addStretch();
     actions->addWidget(clear);
+    actions->addWidget(save_note_button);
     actions->addWidget(save_exit);
     note_box->addLayout(actions);
     connect(save_exit, &QPushButton::clicked, this, [this] {
         if (save_and_exit())
             close();
     });
-    connect(clear, &QPushButton::clicked, this, [this] {
-        Ink_Input_Panel_page_->clear_content(false);
-        Ink_Input_Panel_text_->clear_content(false);
-    });
+    connect(clear, &QPushButton::clicked, this, &TForm_progress_notes::clear_editor);
+    connect(save_note_button, &QPushButton::clicked, this, &TForm_progress_notes::save_note);
     apply_tool();
 }
 
@@ -267,6 +268,13 @@ bool TForm_progress_notes::load_history(QString& reason) {
         title->setAutoFillBackground(true);
         title->setStyleSheet(QStringLiteral("background-color: #C0DCC0;"));
         history_layout_->insertWidget(position++, title);
+        auto* duplicate_link = new QPushButton(QStringLiteral("Duplicate"), panel);
+        duplicate_link->setObjectName(QStringLiteral("Button_duplicate_%1").arg(note.pn_id));
+        duplicate_link->setFlat(true);
+        duplicate_link->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+        const int pn_id = note.pn_id;
+        connect(duplicate_link, &QPushButton::clicked, this, [this, pn_id] { duplicate(pn_id); });
+        history_layout_->insertWidget(position++, duplicate_link, 0, Qt::AlignLeft);
         if (!note.image_note.isEmpty()) {
             auto* handwriting = new ink::TInk_Input_Panel(panel);
             handwriting->setObjectName(QStringLiteral("Ink_note_%1").arg(cursor_.panel_count));
@@ -305,6 +313,7 @@ bool TForm_progress_notes::load_history(QString& reason) {
             history_layout_->insertWidget(position++, text);
         }
     }
+    page_notes_ = std::move(notes);
     Label_page_->setText(cursor_.page_label());
     if (!failures.isEmpty())
         reason = failures.join(QStringLiteral("\r\n"));
@@ -392,14 +401,7 @@ bool TForm_progress_notes::save_and_exit() {
         }
         request.vitals.push_back(entry);
     }
-    const QString text = Ink_Input_Panel_text_->get_text();
-    if (!text.trimmed().isEmpty())
-        request.note.text_note = text.split(QLatin1Char('\n'));
-    request.note_ink = Ink_Input_Panel_page_->get_ink();
-    if (settings_.use_lines) {
-        request.note.lines_top = settings_.lines_top;
-        request.note.lines_space = settings_.lines_space;
-    }
+    note_from_editor(request.note, request.note_ink);
     QString reason;
     if (!save_visit(*database_, request, reason)) {
         if (is_permission_refusal(reason))
@@ -410,13 +412,89 @@ bool TForm_progress_notes::save_and_exit() {
         return false;
     }
     saved_something_ = true;
-    Ink_Input_Panel_page_->clear_content(false);
-    Ink_Input_Panel_text_->clear_content(false);
+    clear_editor();
     for (ink::TInk_Input_Panel* field : vital_fields_)
         field->clear_content(false);
     close_appointment_once();
     closing_after_save_ = true;
     return true;
+}
+
+void TForm_progress_notes::note_from_editor(TProgressNotes& note, ink::Ink& ink) {
+    note.save_as_isf = settings_.save_as_isf;
+    note.patient_id = patient_id_;
+    const QString text = Ink_Input_Panel_text_->get_text();
+    if (!text.trimmed().isEmpty())
+        note.text_note = text.split(QLatin1Char('\n'));
+    ink = Ink_Input_Panel_page_->get_ink();
+    if (settings_.use_lines) {
+        note.lines_top = settings_.lines_top;
+        note.lines_space = settings_.lines_space;
+    }
+}
+
+void TForm_progress_notes::clear_editor() {
+    Ink_Input_Panel_page_->clear_content(false);
+    Ink_Input_Panel_text_->clear_content(false);
+}
+
+bool TForm_progress_notes::save_note() {
+    if (!database_)
+        return false;
+    Ink_Input_Panel_text_->wait_for_recognition();
+    TProgressNotes note(settings_.save_as_isf);
+    ink::Ink page_ink;
+    note_from_editor(note, page_ink);
+    if (note.text_note.isEmpty() && page_ink.strokes.empty()) {
+        show_information(QStringLiteral("Please enter the Note informaion."));
+        return false;
+    }
+    if (messages().ask(QStringLiteral("Are you sure you want to save the Note."),
+                       Question::yes_no) != Answer::yes)
+        return false;
+    QString reason;
+    if (!note.save(*database_, page_ink, false, {}, reason)) {
+        qWarning("%s", qPrintable(reason));
+        show_warning(is_permission_refusal(reason)
+                         ? QStringLiteral("You do not have permission for this option. (to save "
+                                          "a note)")
+                         : reason);
+        return false;
+    }
+    saved_something_ = true;
+    clear_editor();
+    cursor_.current_page = 1;
+    if (!load_history(reason) && !reason.isEmpty())
+        show_warning(reason);
+    return true;
+}
+
+void TForm_progress_notes::duplicate(int pn_id) {
+    const auto found =
+        std::find_if(page_notes_.cbegin(), page_notes_.cend(),
+                     [pn_id](const TProgressNotes& note) { return note.pn_id == pn_id; });
+    if (found == page_notes_.cend())
+        return;
+    if ((Ink_Input_Panel_page_->has_content() || Ink_Input_Panel_text_->has_content()) &&
+        messages().ask(QStringLiteral("You will replace the current information in the Visit "
+                                      "Note.Do you want to contnue?"),
+                       Question::yes_no) != Answer::yes)
+        return;
+    Ink_Input_Panel_text_->set_text(found->text_note.join(QLatin1Char('\n')));
+    Ink_Input_Panel_page_->clear_content(false);
+    // A copy of the strokes; a note kept only as a picture has none to copy.
+    if (!found->image_note.isEmpty() && !ink::is_jpeg(as_bytes(found->image_note))) {
+        try {
+            Ink_Input_Panel_page_->ink_control()->set_ink(
+                ink::stream_to_ink(as_bytes(found->image_note)));
+        } catch (const std::exception& error) {
+            show_warning(exception_text(error));
+        }
+    }
+    apply_tool();
+    if (settings_.use_lines)
+        Ink_Input_Panel_page_->draw_lines(true, settings_.lines_top, settings_.lines_space);
+    CheckBox_visit_note_->setChecked(true);
 }
 
 void TForm_progress_notes::close_appointment_once() {

@@ -61,6 +61,10 @@ public:
 
     // "Save && Exit": the vitals and the note in one transaction, then the visit closes.
     bool save_and_exit();
+    // "Save Note": the note alone, after the doctor confirms; the window stays open.
+    bool save_note();
+    // Copies a note of the history page into the editor.
+    void duplicate(int pn_id);
     void select_tool(int tool); // 0 pen, 1 marker, 2 eraser, 3 select
     void set_width_choice(int choice);
     void set_lines(bool on);
@@ -74,6 +78,8 @@ private:
     void apply_tool();
     void close_appointment_once();
     bool editor_or_vitals_have_content();
+    void note_from_editor(TProgressNotes& note, ink::Ink& ink);
+    void clear_editor();
 
     gateway_connection* database_ = nullptr;
     int patient_id_ = 0;
@@ -81,6 +87,7 @@ private:
     QString user_in_;
     progress_notes_settings settings_;
     TProgress_Notes_Cursor cursor_;
+    std::vector<TProgressNotes> page_notes_;
     bool saved_something_ = false;
     bool appointment_closed_ = false;
     bool closing_after_save_ = false;

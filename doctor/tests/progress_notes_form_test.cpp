@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace quillchart;
@@ -38,6 +39,7 @@ private slots:
     void pen_tools_data();
     void pen_tools();
     void written_visit_is_saved_and_shows_first_in_history();
+    void save_note_and_duplicate();
 };
 
 void ProgressNotesFormTest::pen_tools_data() {
@@ -143,6 +145,61 @@ void ProgressNotesFormTest::written_visit_is_saved_and_shows_first_in_history() 
             form.findChild<ink::TInk_Input_Panel*>(QStringLiteral("Ink_note_3")));
     form.close();
     QVERIFY(recorded.asked.isEmpty());
+}
+
+void ProgressNotesFormTest::save_note_and_duplicate() {
+    TRecorded_messages recorded;
+    const auto& env = testing::test_environment();
+    auto doctor = connect_as(env.medical);
+    const int patient_id = patient_of(*doctor, env.medical.login);
+    TDoctor_appointment visit;
+    visit.patient_id = patient_id;
+    visit.doctor_id = user_id_of(env.medical.login);
+    TForm_progress_notes form;
+    form.set_parameters(*doctor, patient_id, QStringLiteral("Test"), visit, QStringLiteral("qc"),
+                        progress_notes_settings());
+    QString reason;
+    QVERIFY2(form.load(reason), qPrintable(reason));
+
+    form.text_field()->set_text(QStringLiteral("first"));
+    form.ink_page()->ink_control()->set_ink(written_ink(2));
+    recorded.answers = {Answer::no};
+    QVERIFY(!form.save_note());
+    QCOMPARE(count_of(QStringLiteral("SELECT count(*) FROM quillchart.table_progress_notes "
+                                     "WHERE patient_id = $1"),
+                      patient_id),
+             QStringLiteral("0"));
+    recorded.answers = {Answer::yes};
+    QVERIFY(form.save_note());
+    QVERIFY(!form.text_field()->has_content());
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label_page"))->text(), QStringLiteral("1/1"));
+
+    // Duplicate asks before replacing what the editor holds, then copies text and strokes.
+    form.text_field()->set_text(QStringLiteral("draft"));
+    const auto* link = form.findChild<QPushButton*>(
+        QStringLiteral("Button_duplicate_%1")
+            .arg(count_of(QStringLiteral("SELECT max(pn_id) FROM "
+                                         "quillchart.table_progress_notes "
+                                         "WHERE patient_id = $1"),
+                          patient_id)));
+    QVERIFY(link);
+    recorded.answers = {Answer::yes};
+    emit const_cast<QPushButton*>(link)->clicked();
+    QCOMPARE(form.text_field()->get_text(), QStringLiteral("first"));
+    QVERIFY(points_of(form.ink_page()->get_ink()) == points_of(written_ink(2)));
+
+    // Closing with unsaved content asks; Cancel keeps the window.
+    recorded.answers = {Answer::cancel};
+    form.show();
+    QVERIFY(!form.close());
+    QVERIFY(recorded.asked.last().startsWith(QStringLiteral("There is some unsaved information")));
+    recorded.answers = {Answer::no};
+    QVERIFY(form.close());
+    // A save happened, so the visit was recorded as closed on the way out.
+    QCOMPARE(count_of(QStringLiteral("SELECT count(*) FROM quillchart.table_appointments WHERE "
+                                     "patient_id = $1 AND status = 5"),
+                      patient_id),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(ProgressNotesFormTest)
