@@ -1,24 +1,86 @@
 #include "doctor/main_form_doctor_unit.h"
 
 #include "common/version_unit.h"
+#include "patients/input_panel_unit.h"
+#include "patients/patients_panel_unit.h"
+#include "patients/short_formats_unit.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace quillchart {
 
+namespace {
+
+Tlogs* program_logs() {
+    auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
+    return application ? application->logs : nullptr;
+}
+
+QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, QLatin1String(caption));
+    return page;
+}
+
+} // namespace
+
 Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidget* parent)
     : Tmain_form(QStringLiteral("main_form_doctor"), data_module,
-                 QStringLiteral("Do you want to close Quillchart?"), parent) {
+                 QStringLiteral("Do you want to close Quillchart?"), parent),
+      workspace_(data_module, program_logs()) {
     setObjectName(QStringLiteral("main_form_doctor"));
+    set_short_date_format(data_module.date_format_pattern());
+    set_short_time_format(data_module.time_format_pattern());
+    workspace_.input_panel_command = input_panel_command(data_module.cfg.file_name);
+
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    layout->addStretch();
-    Label_version = new QLabel(version_label(), central);
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet_day_sheets = add_tab(PageControl1, "TabSheet_day_sheets", "DaySheets");
+    TabSheet_patients = add_tab(PageControl1, "TabSheet_patients", "Patients");
+    TabSheet_drug_database = add_tab(PageControl1, "TabSheet_drug_database", "Drug Database");
+    TabSheet_to_do = add_tab(PageControl1, "TabSheet_to_do", "To Do");
+    TabSheet_billing = add_tab(PageControl1, "TabSheet_billing", "Billing");
+    TabSheet_unsigned = add_tab(PageControl1, "TabSheet_unsigned", "Unsigned");
+    TabSheet_transcriptions = add_tab(PageControl1, "TabSheet_transcriptions", "Transcriptions");
+    TabSheet_configuration = add_tab(PageControl1, "TabSheet_configuration", "Configuration");
+
+    auto* patients_layout = new QVBoxLayout(TabSheet_patients);
+    Panel_patients =
+        new TPatients_panel(workspace_, TPatients_panel::workstation::doctor, TabSheet_patients);
+    patients_layout->addWidget(Panel_patients);
+
+    auto* configuration_layout = new QVBoxLayout(TabSheet_configuration);
+    PageControl2 = new QTabWidget(TabSheet_configuration);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    TabSheet_contacts = add_tab(PageControl2, "TabSheet_contacts", "Contacts");
+    TabSheet_settings = add_tab(PageControl2, "TabSheet_settings", "Settings");
+    configuration_layout->addWidget(PageControl2);
+    auto* settings_layout = new QVBoxLayout(TabSheet_settings);
+    settings_layout->addStretch();
+    Label_version = new QLabel(version_label(), TabSheet_settings);
     Label_version->setObjectName(QStringLiteral("Label_version"));
     Label_version->setAlignment(Qt::AlignRight);
-    layout->addWidget(Label_version);
+    settings_layout->addWidget(Label_version);
+
+    Button_logout = new QPushButton(QStringLiteral("Logout"), PageControl1);
+    Button_logout->setObjectName(QStringLiteral("Button_logout"));
+    PageControl1->setCornerWidget(Button_logout, Qt::TopRightCorner);
+    connect(Button_logout, &QPushButton::clicked, this, &QWidget::close);
+
+    layout->addWidget(PageControl1);
     setCentralWidget(central);
+    PageControl1->setCurrentIndex(0);
+    PageControl2->setCurrentIndex(0);
+
+    // Read once per session for the registration dialog.
+    workspace_.ethnicities();
 }
 
 } // namespace quillchart

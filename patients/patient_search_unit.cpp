@@ -94,6 +94,30 @@ procedure_call sp_search_get_result_after_process_call(bool add_to_previous, int
                          .integer(order));
 }
 
+procedure_call sp_general_get_marital_status_code_call() {
+    return procedure_call(QStringLiteral("sp_general_get_marital_status_code"));
+}
+
+procedure_call sp_general_get_ethnicity_code_call() {
+    return procedure_call(QStringLiteral("sp_general_get_ethnicity_code"));
+}
+
+procedure_call sp_pharmacy_select_list_to_search_option_call() {
+    return procedure_call(QStringLiteral("sp_pharmacy_select_list_to_search_option"));
+}
+
+procedure_call sp_insurance_comp_select_list_to_search_option_call() {
+    return procedure_call(QStringLiteral("sp_insurance_comp_select_list_to_search_option"));
+}
+
+procedure_call sp_user_select_primary_doctor_list_call() {
+    return procedure_call(QStringLiteral("sp_user_select_primary_doctor_list"));
+}
+
+procedure_call sp_form_select_list_call() {
+    return procedure_call(QStringLiteral("sp_form_select_list"));
+}
+
 void TPatient_Serach::clear() {
     QStringList description = std::move(criteria_description);
     const int kept_order = order;

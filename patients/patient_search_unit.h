@@ -156,4 +156,12 @@ procedure_call sp_search_fill_up_temporal_table_call(const QString& item_id_list
                                                      int first_tmp_table);
 procedure_call sp_search_get_result_after_process_call(bool add_to_previous, int order);
 
+// The lists of the search window.
+procedure_call sp_general_get_marital_status_code_call();
+procedure_call sp_general_get_ethnicity_code_call();
+procedure_call sp_pharmacy_select_list_to_search_option_call();
+procedure_call sp_insurance_comp_select_list_to_search_option_call();
+procedure_call sp_user_select_primary_doctor_list_call();
+procedure_call sp_form_select_list_call();
+
 } // namespace quillchart

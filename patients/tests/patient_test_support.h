@@ -6,6 +6,7 @@
 #include "common/datamodule_unit.h"
 #include "common/gateway_unit.h"
 #include "patients/patient_unit.h"
+#include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
 #include "testing/test_environment.h"
@@ -57,6 +58,18 @@ inline int user_id_of(const QString& login) {
     if (rows.isEmpty())
         throw std::runtime_error("no user row for " + login.toStdString());
     return rows[0][0].toInt();
+}
+
+// A doctor login of its own, made afresh.
+inline void new_doctor(const QString& login) {
+    auto database = superuser();
+    database->query(QStringLiteral("DELETE FROM quillchart.table_users WHERE login_name = $1"),
+                    {login});
+    database->execute(
+        QStringLiteral("DROP ROLE IF EXISTS %1").arg(database->quote_identifier(login)));
+    server::add_user(*database,
+                     {login, server::UserKind::medical_staff, QStringLiteral("Dee"),
+                      QStringLiteral("Sharer ") + login.right(6), QStringLiteral("Doctor-pw-123")});
 }
 
 // Letters only, so that a name made with it sorts and matches like any other name.
