@@ -157,7 +157,7 @@ void TInk_Input_Panel::clear_content(bool focus) {
         }
     }
     if (recognition_control_) {
-        recognition_control_->set_text(QString());
+        recognition_control_->clear();
         if (focus) {
             recognition_control_->setFocus();
         }

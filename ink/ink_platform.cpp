@@ -1,12 +1,13 @@
 #include "ink/ink_platform.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBlock>
-#include <QVBoxLayout>
+#include <QToolButton>
 
 namespace quillchart::ink {
 
@@ -85,8 +86,9 @@ bool InkOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 InkEdit::InkEdit(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("InkEdit"));
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     editor_ = new QPlainTextEdit(this);
     editor_->setObjectName(QStringLiteral("InkEdit_text"));
     layout->addWidget(editor_);
@@ -94,8 +96,25 @@ InkEdit::InkEdit(QWidget* parent) : QWidget(parent) {
     editor_->installEventFilter(this);
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         limit_text();
+        if (!replacing_) {
+            withdraw_alternatives();
+        }
         emit text_changed();
     });
+
+    // A tap on the viewport is ink, so the list opens from a button of its own.
+    alternatives_button_ = new QToolButton(this);
+    alternatives_button_->setObjectName(QStringLiteral("InkEdit_alternatives_button"));
+    alternatives_button_->setText(QStringLiteral("\u25BE"));
+    alternatives_button_->setToolTip(tr("Other readings of the handwriting"));
+    alternatives_button_->setFocusPolicy(Qt::NoFocus);
+    alternatives_button_->setAutoRaise(true);
+    alternatives_button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    alternatives_button_->hide();
+    layout->addWidget(alternatives_button_);
+    connect(alternatives_button_, &QToolButton::clicked, this, &InkEdit::show_alternatives);
+    alternatives_menu_ = new QMenu(this);
+    alternatives_menu_->setObjectName(QStringLiteral("InkEdit_alternatives"));
 
     timer_.setSingleShot(true);
     timer_.setInterval(default_recognition_timeout);
@@ -144,6 +163,8 @@ void InkEdit::set_password_char(QChar mask) {
     // The shown characters are only a mask: typing into them would garble the text.
     editor_->setReadOnly(masked());
     alternatives_.clear();
+    withdraw_alternatives();
+    recognised_ink_.strokes.clear();
     set_text(current);
 }
 
@@ -248,10 +269,8 @@ void InkEdit::apply(std::uint64_t request, const RecognitionResult& result, std:
     if (succeeded && masked()) {
         alternatives_.clear();
         set_text(secret_ + QString::fromStdString(result.text()).remove(QLatin1Char(' ')));
-        Ink rest = canvas_->ink();
-        const auto keep_from = std::min(strokes, rest.strokes.size());
-        rest.strokes.erase(rest.strokes.begin(), rest.strokes.begin() + std::ptrdiff_t(keep_from));
-        canvas_->set_ink(std::move(rest));
+        // The handwriting of a password would give it away: it goes with the strokes.
+        take_recognised_strokes(strokes);
     } else if (succeeded) {
         QString text = QString::fromStdString(result.text());
         if (!multi_line_) {
@@ -259,19 +278,109 @@ void InkEdit::apply(std::uint64_t request, const RecognitionResult& result, std:
         }
         QTextCursor cursor = editor_->textCursor();
         const QString before = editor_->toPlainText().left(cursor.position());
+        int separator = 0;
         if (!text.isEmpty() && !before.isEmpty() && !before.back().isSpace() &&
             !text.front().isSpace()) {
             text.prepend(QLatin1Char(' '));
+            separator = 1;
         }
+        const int start = cursor.selectionStart() + separator;
+        replacing_ = true;
         cursor.insertText(text);
+        replacing_ = false;
         editor_->setTextCursor(cursor);
-        // Strokes written after the request stay for the next recognition.
-        Ink rest = canvas_->ink();
-        const auto keep_from = std::min(strokes, rest.strokes.size());
-        rest.strokes.erase(rest.strokes.begin(), rest.strokes.begin() + std::ptrdiff_t(keep_from));
-        canvas_->set_ink(std::move(rest));
+        // A length limit may have cut the recognised text short.
+        const int shown = int(editor_->toPlainText().size());
+        recognised_position_ = std::min(start, shown);
+        recognised_length_ = std::min(int(text.size()) - separator, shown - recognised_position_);
+        const Ink& written = canvas_->ink();
+        recognised_ink_.strokes.insert(
+            recognised_ink_.strokes.end(), written.strokes.begin(),
+            written.strokes.begin() + std::ptrdiff_t(std::min(strokes, written.strokes.size())));
+        take_recognised_strokes(strokes);
+        update_alternatives_button();
     }
     emit recognition_finished(succeeded);
+}
+
+void InkEdit::take_recognised_strokes(std::size_t strokes) {
+    // Strokes written after the request stay for the next recognition.
+    Ink rest = canvas_->ink();
+    const auto keep_from = std::min(strokes, rest.strokes.size());
+    rest.strokes.erase(rest.strokes.begin(), rest.strokes.begin() + std::ptrdiff_t(keep_from));
+    canvas_->set_ink(std::move(rest));
+}
+
+bool InkEdit::alternatives_offered() const {
+    return !masked() && recognised_position_ >= 0 && !alternatives_.empty();
+}
+
+void InkEdit::withdraw_alternatives() {
+    recognised_position_ = -1;
+    recognised_length_ = 0;
+    alternatives_menu_->hide();
+    update_alternatives_button();
+}
+
+void InkEdit::update_alternatives_button() {
+    alternatives_button_->setVisible(alternatives_offered());
+}
+
+void InkEdit::show_alternatives() {
+    if (!alternatives_offered()) {
+        return;
+    }
+    alternatives_menu_->clear();
+    const QString current = editor_->toPlainText().mid(recognised_position_, recognised_length_);
+    for (std::size_t i = 0; i < alternatives_.size(); ++i) {
+        const QString text = QString::fromStdString(alternatives_[i].text);
+        // An empty reading would only erase what was written.
+        if (text.trimmed().isEmpty()) {
+            continue;
+        }
+        QAction* action = alternatives_menu_->addAction(text);
+        // Bold, not a tick box: the readings are one choice, not a set.
+        if (text == current) {
+            QFont bold = action->font();
+            bold.setBold(true);
+            action->setFont(bold);
+        }
+        connect(action, &QAction::triggered, this, [this, i] { choose_alternative(i); });
+    }
+    if (alternatives_menu_->isEmpty()) {
+        return;
+    }
+    QTextCursor at(editor_->document());
+    at.setPosition(recognised_position_);
+    const QRect text_box = editor_->cursorRect(at);
+    alternatives_menu_->popup(editor_->viewport()->mapToGlobal(text_box.bottomLeft()));
+}
+
+bool InkEdit::choose_alternative(std::size_t index) {
+    if (!alternatives_offered() || index >= alternatives_.size()) {
+        return false;
+    }
+    QString text = QString::fromStdString(alternatives_[index].text);
+    if (!multi_line_) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    QTextCursor cursor(editor_->document());
+    cursor.setPosition(recognised_position_);
+    cursor.setPosition(recognised_position_ + recognised_length_, QTextCursor::KeepAnchor);
+    replacing_ = true;
+    cursor.insertText(text);
+    replacing_ = false;
+    editor_->setTextCursor(cursor);
+    recognised_length_ =
+        std::min(int(text.size()), int(editor_->toPlainText().size()) - recognised_position_);
+    return true;
+}
+
+void InkEdit::clear() {
+    set_text(QString());
+    alternatives_.clear();
+    withdraw_alternatives();
+    recognised_ink_.strokes.clear();
 }
 
 void InkEdit::set_key_handler(std::function<bool(QKeyEvent*)> handler) {

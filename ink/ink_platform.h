@@ -18,6 +18,7 @@
 class QKeyEvent;
 class QMenu;
 class QPlainTextEdit;
+class QToolButton;
 
 namespace quillchart::ink {
 
@@ -110,6 +111,21 @@ public:
     void recognize();
     // The alternatives of the last recognition, best first.
     const std::vector<RecognitionAlternative>& alternatives() const { return alternatives_; }
+    // The alternatives are offered while the text the last recognition inserted is still as it
+    // was put in; any other edit withdraws them, and a masked field never offers them.
+    bool alternatives_offered() const;
+    // Opens the pick-list of alternatives under the recognised text (the "▾" button does too).
+    void show_alternatives();
+    // Puts alternative `index` in place of the text the last recognition inserted.
+    bool choose_alternative(std::size_t index);
+    QMenu* alternatives_menu() const { return alternatives_menu_; }
+    QToolButton* alternatives_button() const { return alternatives_button_; }
+
+    // The strokes recognised into the text since the field was last cleared, so the owner can
+    // keep the handwriting with what was read from it. A masked field keeps none.
+    const Ink& recognised_ink() const { return recognised_ink_; }
+    // Empties the text and forgets the recognised ink and the alternatives.
+    void clear();
 
     // Sees every key before the text box; returning true swallows the key.
     void set_key_handler(std::function<bool(QKeyEvent*)> handler);
@@ -127,6 +143,9 @@ protected:
 private:
     void apply(std::uint64_t request, const RecognitionResult& result, std::size_t strokes);
     void limit_text();
+    void take_recognised_strokes(std::size_t strokes);
+    void withdraw_alternatives();
+    void update_alternatives_button();
 
     QPlainTextEdit* editor_ = nullptr;
     InkCanvas* canvas_ = nullptr;
@@ -140,6 +159,13 @@ private:
     QString secret_; // the text of a password field
     QPointer<QMenu> popup_menu_;
     std::vector<RecognitionAlternative> alternatives_;
+    // Where the last recognised text sits in the editor; -1 once it is no longer offered.
+    int recognised_position_ = -1;
+    int recognised_length_ = 0;
+    bool replacing_ = false; // our own edits do not withdraw the alternatives
+    Ink recognised_ink_;
+    QToolButton* alternatives_button_ = nullptr;
+    QMenu* alternatives_menu_ = nullptr;
     std::function<bool(QKeyEvent*)> key_handler_;
 };
 

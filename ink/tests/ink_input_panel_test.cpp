@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace quillchart::ink {
 
@@ -279,6 +280,20 @@ private:
         mouse_stroke(canvas, {{10, 10}, {40, 20}, {70, 10}});
     }
 
+    void recognise_written_stroke() {
+        write_on_field();
+        panel->recognise_now();
+        panel->wait_for_recognition();
+    }
+
+    static QStringList menu_texts(const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* action : menu->actions()) {
+            texts << action->text();
+        }
+        return texts;
+    }
+
 private slots:
     void init() {
         engine = std::make_shared<testing::ScriptedRecognizer>();
@@ -366,10 +381,123 @@ private slots:
         QCOMPARE(panel->get_text(), QString("s3cret"));
         QCOMPARE(edit->editor()->toPlainText(), QString("******"));
         QVERIFY(edit->alternatives().empty());
+        QVERIFY(!edit->alternatives_offered());
+        QVERIFY(edit->alternatives_button()->isHidden());
+        edit->show_alternatives();
+        QVERIFY(!edit->alternatives_menu()->isVisible());
+        QVERIFY2(edit->recognised_ink().strokes.empty(), "a password's handwriting is not kept");
         QVERIFY(edit->editor()->isReadOnly());
         panel->clear_content(false);
         QCOMPARE(panel->get_text(), QString());
         QCOMPARE(edit->editor()->toPlainText(), QString());
+    }
+
+    void choosing_an_alternative_replaces_only_the_recognised_text() {
+        panel->make_recognition_field(0, 60000, "", true, false, 0);
+        InkEdit* edit = panel->recognition_control();
+        QVERIFY(edit->alternatives_button()->isHidden());
+        panel->set_text("Dose");
+        recognise_written_stroke();
+        QCOMPARE(panel->get_text(), QString("Dose word"));
+        QVERIFY(edit->alternatives_offered());
+        QVERIFY(edit->alternatives_button()->isVisible());
+
+        QTest::mouseClick(edit->alternatives_button(), Qt::LeftButton);
+        QMenu* menu = edit->alternatives_menu();
+        QTRY_VERIFY(menu->isVisible());
+        // Best first, the current reading in bold, the engine's empty reading left out.
+        QCOMPARE(menu_texts(menu), QStringList({"word", "word?"}));
+        QVERIFY(menu->actions()[0]->font().bold());
+        QVERIFY(!menu->actions()[1]->font().bold());
+        QAction* second = menu->actions()[1];
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(second).center());
+        QCOMPARE(panel->get_text(), QString("Dose word?"));
+        QTRY_VERIFY(!menu->isVisible());
+
+        // The list stays on offer and tracks the new length.
+        QVERIFY(edit->choose_alternative(0));
+        QCOMPARE(panel->get_text(), QString("Dose word"));
+        QVERIFY(!edit->choose_alternative(7));
+
+        // A later recognition owns the list: only its word is replaced.
+        recognise_written_stroke();
+        QCOMPARE(panel->get_text(), QString("Dose word word"));
+        QVERIFY(edit->choose_alternative(1));
+        QCOMPARE(panel->get_text(), QString("Dose word word?"));
+        // Keyboard correction still works and withdraws the list.
+        QTest::keyClick(edit->editor(), Qt::Key_Backspace);
+        QCOMPARE(panel->get_text(), QString("Dose word word"));
+        QVERIFY(!edit->alternatives_offered());
+
+        // Written in the middle of a line: the text after the word is left alone.
+        panel->set_text("Dose mg");
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(edit->editor(), Qt::Key_Left);
+        }
+        recognise_written_stroke();
+        QCOMPARE(panel->get_text(), QString("Dose word mg"));
+        QVERIFY(edit->choose_alternative(1));
+        QCOMPARE(panel->get_text(), QString("Dose word? mg"));
+    }
+
+    void an_edited_text_offers_no_list_data() {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("typed after the word") << 0 << "Dose words";
+        QTest::newRow("typed before the word") << 1 << "XDose word";
+        QTest::newRow("set by the owner") << 2 << "Dose word";
+    }
+    void an_edited_text_offers_no_list() {
+        QFETCH(int, edit);
+        QFETCH(QString, text);
+        panel->make_recognition_field(0, 60000, "", true, false, 0);
+        InkEdit* field = panel->recognition_control();
+        panel->set_text("Dose");
+        recognise_written_stroke();
+        QVERIFY(field->alternatives_offered());
+        QPlainTextEdit* editor = field->editor();
+        switch (edit) {
+        case 0:
+            QTest::keyClicks(editor, "s");
+            break;
+        case 1:
+            QTest::keyClick(editor, Qt::Key_Home);
+            QTest::keyClicks(editor, "X");
+            break;
+        default:
+            panel->set_text("Dose word");
+        }
+        QCOMPARE(panel->get_text(), text);
+        QVERIFY(!field->alternatives_offered());
+        QVERIFY(field->alternatives_button()->isHidden());
+        field->show_alternatives();
+        QVERIFY(!field->alternatives_menu()->isVisible());
+        QVERIFY(!field->choose_alternative(1));
+        QCOMPARE(panel->get_text(), text);
+    }
+
+    void recognised_ink_stays_with_the_text_until_cleared() {
+        panel->make_recognition_field(0, 60000, "", true, false, 0);
+        InkEdit* edit = panel->recognition_control();
+        write_on_field();
+        const Stroke first = edit->canvas()->ink().strokes.at(0);
+        panel->recognise_now();
+        panel->wait_for_recognition();
+        mouse_stroke(edit->canvas(), {{100, 30}, {130, 10}});
+        const Stroke second = edit->canvas()->ink().strokes.at(0);
+        panel->recognise_now();
+        panel->wait_for_recognition();
+        QCOMPARE(panel->get_text(), QString("word word"));
+        QVERIFY(edit->canvas()->ink().strokes.empty());
+        QCOMPARE(edit->recognised_ink().strokes, (std::vector<Stroke>{first, second}));
+        // Choosing an alternative changes the text, not the ink it came from.
+        QVERIFY(edit->choose_alternative(1));
+        QCOMPARE(edit->recognised_ink().strokes.size(), std::size_t(2));
+
+        panel->clear_content(false);
+        QCOMPARE(panel->get_text(), QString());
+        QVERIFY(edit->recognised_ink().strokes.empty());
+        QVERIFY(!edit->alternatives_offered());
     }
 
     void a_stuck_recogniser_is_given_up_after_about_five_seconds() {
