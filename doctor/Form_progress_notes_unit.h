@@ -54,6 +54,7 @@ public:
     bool load(QString& reason);
 
     TProgress_Notes_Cursor& cursor() { return cursor_; }
+    int patient_id() const { return patient_id_; }
     ink::TInk_Input_Panel* ink_page() const { return Ink_Input_Panel_page_; }
     ink::TInk_Input_Panel* text_field() const { return Ink_Input_Panel_text_; }
     ink::TInk_Input_Panel* vital_field(int index) const { return vital_fields_.at(index); }

@@ -1,6 +1,9 @@
 #include "doctor/main_form_doctor_unit.h"
 
+#include "common/messages_unit.h"
 #include "common/version_unit.h"
+#include "doctor/Form_progress_notes_unit.h"
+#include "doctor/day_sheets_panel_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
@@ -32,7 +35,7 @@ QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
 Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidget* parent)
     : Tmain_form(QStringLiteral("main_form_doctor"), data_module,
                  QStringLiteral("Do you want to close Quillchart?"), parent),
-      workspace_(data_module, program_logs()) {
+      data_module_(data_module), workspace_(data_module, program_logs()) {
     setObjectName(QStringLiteral("main_form_doctor"));
     set_short_date_format(data_module.date_format_pattern());
     set_short_time_format(data_module.time_format_pattern());
@@ -50,6 +53,13 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     TabSheet_unsigned = add_tab(PageControl1, "TabSheet_unsigned", "Unsigned");
     TabSheet_transcriptions = add_tab(PageControl1, "TabSheet_transcriptions", "Transcriptions");
     TabSheet_configuration = add_tab(PageControl1, "TabSheet_configuration", "Configuration");
+
+    auto* day_sheets_layout = new QVBoxLayout(TabSheet_day_sheets);
+    Panel_day_sheets = new TDay_sheets_panel(TabSheet_day_sheets);
+    Panel_day_sheets->set_database(data_module.Database1, data_module.user.user_id);
+    day_sheets_layout->addWidget(Panel_day_sheets);
+    connect(Panel_day_sheets, &TDay_sheets_panel::appointment_chosen, this,
+            &Tmain_form_doctor::open_chart);
 
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
     Panel_patients =
@@ -81,6 +91,37 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
 
     // Read once per session for the registration dialog.
     workspace_.ethnicities();
+}
+
+void Tmain_form_doctor::open_chart(const TDoctor_appointment& appointment,
+                                   const QString& comments) {
+    Q_UNUSED(comments)
+    for (const QPointer<TForm_progress_notes>& open : progress_notes_)
+        if (open && open->patient_id() == appointment.patient_id) {
+            open->showMaximized();
+            open->raise();
+            return;
+        }
+    Tpatient patient;
+    QString reason;
+    if (!patient.load_detail(data_module_.Database1, appointment.patient_id, reason)) {
+        if (Tlogs* logs = program_logs())
+            logs->write_log(reason, log_type::error);
+        show_information(is_permission_refusal(reason)
+                             ? QStringLiteral("You do not have permission for this option.")
+                             : reason);
+        return;
+    }
+    auto* form = new TForm_progress_notes();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->set_parameters(data_module_.Database1, appointment.patient_id, patient.caption_line(),
+                         appointment, data_module_.user.login_name, progress_notes_settings());
+    if (!form->load(reason) && !reason.isEmpty())
+        show_warning(reason);
+    form->show();
+    progress_notes_.push_back(form);
+    // The visit's new state shows without "Refresh".
+    Panel_day_sheets->refresh();
 }
 
 } // namespace quillchart

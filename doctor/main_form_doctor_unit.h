@@ -2,7 +2,11 @@
 
 #include "common/datamodule_unit.h"
 #include "common/main_form_unit.h"
+#include "doctor/day_sheet_unit.h"
 #include "patients/patient_workspace_unit.h"
+
+#include <QPointer>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -11,6 +15,8 @@ class QTabWidget;
 namespace quillchart {
 
 class TPatients_panel;
+class TDay_sheets_panel;
+class TForm_progress_notes;
 
 class TDataModule_doctor_side : public TDataModule1 {
 public:
@@ -38,11 +44,17 @@ public:
     QWidget* TabSheet_contacts = nullptr;
     QWidget* TabSheet_settings = nullptr;
     TPatients_panel* Panel_patients = nullptr;
+    TDay_sheets_panel* Panel_day_sheets = nullptr;
     QLabel* Label_version = nullptr;
     QPushButton* Button_logout = nullptr;
 
+    // Opens the progress notes of the appointment's patient, or shows them when open.
+    void open_chart(const TDoctor_appointment& appointment, const QString& comments);
+
 private:
+    TDataModule_doctor_side& data_module_;
     patient_workspace workspace_;
+    std::vector<QPointer<TForm_progress_notes>> progress_notes_;
 };
 
 } // namespace quillchart
