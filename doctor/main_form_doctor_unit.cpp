@@ -102,6 +102,26 @@ void Tmain_form_doctor::open_chart(const TDoctor_appointment& appointment,
             open->raise();
             return;
         }
+    // At most two progress-notes windows at once.
+    std::erase_if(progress_notes_,
+                  [](const QPointer<TForm_progress_notes>& open) { return open.isNull(); });
+    if (progress_notes_.size() >= 2) {
+        const Answer answer = messages().ask(
+            QStringLiteral("Quillchart is only allow to open two Progress Notes at the same "
+                           "time.\r\nDo you want to close the opened Progress Notes?\r\nSelect "
+                           "\"Yes\" to see the Progress Notes for the selected patient.\r\nSelect "
+                           "\"No\" to see the openned Progress Notes."),
+            Question::yes_no);
+        TForm_progress_notes* first = progress_notes_.front();
+        if (answer != Answer::yes) {
+            first->showMaximized();
+            first->raise();
+            return;
+        }
+        if (!first->close())
+            return;
+        progress_notes_.erase(progress_notes_.begin());
+    }
     Tpatient patient;
     QString reason;
     if (!patient.load_detail(data_module_.Database1, appointment.patient_id, reason)) {

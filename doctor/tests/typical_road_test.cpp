@@ -21,6 +21,7 @@ class TypicalRoadTest : public QObject {
 
 private slots:
     void doctor_writes_a_progress_note();
+    void at_most_two_charts_are_open();
 };
 
 void TypicalRoadTest::doctor_writes_a_progress_note() {
@@ -81,6 +82,55 @@ void TypicalRoadTest::doctor_writes_a_progress_note() {
     QVERIFY(points_of(ink::stream_to_ink(
                 std::span(reinterpret_cast<const std::uint8_t*>(payload.constData()),
                           std::size_t(payload.size())))) == points_of(written));
+}
+
+void TypicalRoadTest::at_most_two_charts_are_open() {
+    TRecorded_messages recorded;
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const int doctor_id = user_id_of(env.medical.login);
+    TDataModule_doctor_side module;
+    QString reason;
+    QVERIFY2(module.connect_user(env.medical.login, env.medical.password, reason),
+             qPrintable(reason));
+    Tmain_form_doctor main_form(module);
+    auto open_windows = [] {
+        std::vector<TForm_progress_notes*> found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* notes = qobject_cast<TForm_progress_notes*>(window);
+                notes && notes->isVisible())
+                found.push_back(notes);
+        return found;
+    };
+    std::vector<int> patients;
+    for (int i = 0; i < 3; ++i) {
+        TDoctor_appointment visit;
+        visit.patient_id = patient_of(*setup, env.medical.login);
+        visit.doctor_id = doctor_id;
+        patients.push_back(visit.patient_id);
+        if (i == 2)
+            recorded.answers = {Answer::no};
+        main_form.open_chart(visit, {});
+    }
+    QCOMPARE(open_windows().size(), std::size_t(2));
+    QCOMPARE(recorded.asked.size(), 1);
+    for (TForm_progress_notes* window : open_windows())
+        QVERIFY(window->patient_id() != patients[2]);
+
+    TDoctor_appointment third;
+    third.patient_id = patients[2];
+    third.doctor_id = doctor_id;
+    recorded.answers = {Answer::yes};
+    main_form.open_chart(third, {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto now_open = open_windows();
+    QCOMPARE(now_open.size(), std::size_t(2));
+    QVERIFY(std::any_of(now_open.begin(), now_open.end(),
+                        [&](TForm_progress_notes* w) { return w->patient_id() == patients[2]; }));
+    QVERIFY(std::none_of(now_open.begin(), now_open.end(),
+                         [&](TForm_progress_notes* w) { return w->patient_id() == patients[0]; }));
+    for (TForm_progress_notes* window : now_open)
+        window->close();
 }
 
 QTEST_MAIN(TypicalRoadTest)
