@@ -1,24 +1,66 @@
 #include "frontdesk/main_form_secretary_unit.h"
 
 #include "common/version_unit.h"
+#include "patients/input_panel_unit.h"
+#include "patients/patients_panel_unit.h"
+#include "patients/short_formats_unit.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace quillchart {
 
+namespace {
+
+Tlogs* program_logs() {
+    auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
+    return application ? application->logs : nullptr;
+}
+
+QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, QLatin1String(caption));
+    return page;
+}
+
+} // namespace
+
 Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_module, QWidget* parent)
     : Tmain_form(QStringLiteral("main_form_secretary"), data_module,
-                 QStringLiteral("Do you want to close Quillchart?"), parent) {
+                 QStringLiteral("Do you want to close Quillchart?"), parent),
+      workspace_(data_module, program_logs()) {
     setObjectName(QStringLiteral("main_form_secretary"));
+    set_short_date_format(data_module.date_format_pattern());
+    set_short_time_format(data_module.time_format_pattern());
+    workspace_.input_panel_command = input_panel_command(data_module.cfg.file_name);
+
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    layout->addStretch();
-    Label_version = new QLabel(version_label(), central);
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet_schedule = add_tab(PageControl1, "TabSheet_schedule", "Schedule");
+    TabSheet_patients = add_tab(PageControl1, "TabSheet_patients", "Patients");
+    TabSheet_billing = add_tab(PageControl1, "TabSheet_billing", "Billing");
+    TabSheet_configuration = add_tab(PageControl1, "TabSheet_configuration", "Configuration");
+
+    auto* patients_layout = new QVBoxLayout(TabSheet_patients);
+    Panel_patients = new TPatients_panel(workspace_, TPatients_panel::workstation::front_desk,
+                                         TabSheet_patients);
+    patients_layout->addWidget(Panel_patients);
+
+    auto* configuration_layout = new QVBoxLayout(TabSheet_configuration);
+    configuration_layout->addStretch();
+    Label_version = new QLabel(version_label(), TabSheet_configuration);
     Label_version->setObjectName(QStringLiteral("Label_version"));
     Label_version->setAlignment(Qt::AlignRight);
-    layout->addWidget(Label_version);
+    configuration_layout->addWidget(Label_version);
+
+    layout->addWidget(PageControl1);
     setCentralWidget(central);
+    PageControl1->setCurrentIndex(0);
 }
 
 } // namespace quillchart
