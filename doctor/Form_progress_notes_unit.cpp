@@ -4,6 +4,7 @@
 #include "doctor/vitals_unit.h"
 #include "ink/ink_functions_unit.h"
 #include "ink/ink_input_panel_unit.h"
+#include "ink/ink_panel_unit.h"
 #include "ink/ink_platform.h"
 
 #include <QButtonGroup>
@@ -187,7 +188,16 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         vital_fields_[i]->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false,
                                                  vital_field_kinds[i].max_length);
         vital_fields_[i]->setMinimumHeight(40);
-        vitals->addWidget(vital_fields_[i], 1);
+        auto* column = new QVBoxLayout();
+        column->addWidget(vital_fields_[i]);
+        last_vital_dates_[i] = new QLabel(note_side);
+        last_vital_dates_[i]->setObjectName(QStringLiteral("Label_vital_date_%1").arg(i + 1));
+        column->addWidget(last_vital_dates_[i]);
+        last_vital_panels_[i] = new ink::TInk_view_panel(note_side);
+        last_vital_panels_[i]->setObjectName(QStringLiteral("Ink_view_panel_vital_%1").arg(i + 1));
+        last_vital_panels_[i]->setMinimumHeight(40);
+        column->addWidget(last_vital_panels_[i]);
+        vitals->addLayout(column, 1);
     }
     note_box->addLayout(vitals);
 
@@ -236,7 +246,43 @@ bool TForm_progress_notes::load(QString& reason) {
         return false;
     }
     cursor_.current_page = 1;
+    load_last_vitals();
     return load_history(reason);
+}
+
+void TForm_progress_notes::load_last_vitals() {
+    for (std::size_t i = 0; i < last_vital_panels_.size(); ++i) {
+        ink::TInk_view_panel* panel = last_vital_panels_[i];
+        panel->clear_view();
+        last_vital_dates_[i]->clear();
+        TVitals vital(*vital_field_kinds[i].kind, settings_.save_as_isf);
+        vital.patient_id = patient_id_;
+        QString reason;
+        QString message;
+        if (!vital.read_last(reason, *database_)) {
+            qWarning("%s", qPrintable(reason));
+            panel->show_text(
+                is_permission_refusal(reason) ? QStringLiteral("Access denied.") : reason, message);
+            continue;
+        }
+        if (vital.a_date_time.isValid())
+            last_vital_dates_[i]->setText(vital.a_date_time.date().toString(Qt::ISODate));
+        if (!vital.str_value.isEmpty()) {
+            panel->show_text(vital.str_value, message);
+            if (QPlainTextEdit* text = panel->text_child()) {
+                // Short values stand out; long ones keep the regular weight to fit.
+                QFont font = text->font();
+                font.setBold(vital.str_value.size() < 21);
+                text->setFont(font);
+            }
+        } else if (vital.image_is_ink) {
+            panel->show_ink(as_bytes(vital.image_value), message);
+        } else {
+            QImage picture;
+            if (vital.to_picture(reason, picture))
+                panel->show_picture(picture, true, message);
+        }
+    }
 }
 
 bool TForm_progress_notes::load_history(QString& reason) {

@@ -20,7 +20,8 @@ class QVBoxLayout;
 namespace quillchart {
 namespace ink {
 class TInk_Input_Panel;
-}
+class TInk_view_panel;
+} // namespace ink
 
 // The page's drawing attributes for a tool and width choice (1, 2 or 3); pen_size from the
 // configuration. The marker is a see-through yellow rectangle tip eight times as tall.
@@ -58,6 +59,10 @@ public:
     ink::TInk_Input_Panel* ink_page() const { return Ink_Input_Panel_page_; }
     ink::TInk_Input_Panel* text_field() const { return Ink_Input_Panel_text_; }
     ink::TInk_Input_Panel* vital_field(int index) const { return vital_fields_.at(index); }
+    ink::TInk_view_panel* last_vital_panel(int index) const { return last_vital_panels_.at(index); }
+    QLabel* last_vital_date(int index) const { return last_vital_dates_.at(index); }
+    // Shows the newest value of each vital beside its field.
+    void load_last_vitals();
     bool saved_something() const { return saved_something_; }
 
     // "Save && Exit": the vitals and the note in one transaction, then the visit closes.
@@ -103,6 +108,8 @@ private:
     ink::TInk_Input_Panel* Ink_Input_Panel_page_ = nullptr;
     ink::TInk_Input_Panel* Ink_Input_Panel_text_ = nullptr;
     std::array<ink::TInk_Input_Panel*, 4> vital_fields_{};
+    std::array<ink::TInk_view_panel*, 4> last_vital_panels_{};
+    std::array<QLabel*, 4> last_vital_dates_{};
     QVBoxLayout* history_layout_ = nullptr;
     QLabel* Label_page_ = nullptr;
 };

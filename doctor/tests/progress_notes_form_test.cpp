@@ -3,6 +3,7 @@
 #include "doctor/vitals_unit.h"
 #include "doctor_test_support.h"
 #include "ink/ink_input_panel_unit.h"
+#include "ink/ink_panel_unit.h"
 #include "ink/ink_payload.h"
 #include "ink/ink_platform.h"
 
@@ -40,6 +41,7 @@ private slots:
     void pen_tools();
     void written_visit_is_saved_and_shows_first_in_history();
     void save_note_and_duplicate();
+    void last_vitals_show_beside_their_fields();
 };
 
 void ProgressNotesFormTest::pen_tools_data() {
@@ -200,6 +202,33 @@ void ProgressNotesFormTest::save_note_and_duplicate() {
                                      "patient_id = $1 AND status = 5"),
                       patient_id),
              QStringLiteral("1"));
+}
+
+void ProgressNotesFormTest::last_vitals_show_beside_their_fields() {
+    TRecorded_messages recorded;
+    const auto& env = testing::test_environment();
+    auto doctor = connect_as(env.medical);
+    const int patient_id = patient_of(*doctor, env.medical.login);
+    QString reason;
+    const QString long_value = QStringLiteral("Temp 37.2 C, pulse 72bpm"); // 24 characters
+    for (auto [kind, value] : {std::pair{&vital_table_bp, QStringLiteral("120/80")},
+                               std::pair{&vital_table_other_1, long_value}}) {
+        TVitals vital(*kind);
+        QVERIFY2(vital.save(reason, false, false, patient_id, *doctor, {}, value, ink::Ink()),
+                 qPrintable(reason));
+    }
+    TForm_progress_notes form;
+    form.set_parameters(*doctor, patient_id, QStringLiteral("Test"), TDoctor_appointment(),
+                        QStringLiteral("qc"), progress_notes_settings());
+    QVERIFY2(form.load(reason), qPrintable(reason));
+    // Fields in window order: weight, BP, other, other.
+    QCOMPARE(form.last_vital_panel(0)->view_text(), QStringLiteral("No information"));
+    QVERIFY(form.last_vital_date(0)->text().isEmpty());
+    QCOMPARE(form.last_vital_panel(1)->view_text(), QStringLiteral("120/80"));
+    QVERIFY(!form.last_vital_date(1)->text().isEmpty());
+    QVERIFY(form.last_vital_panel(1)->text_child()->font().bold());
+    QCOMPARE(form.last_vital_panel(2)->view_text(), long_value);
+    QVERIFY(!form.last_vital_panel(2)->text_child()->font().bold());
 }
 
 QTEST_MAIN(ProgressNotesFormTest)
