@@ -30,6 +30,18 @@ QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
     return page;
 }
 
+// The progress notes' part of the workstation's configuration.
+progress_notes_settings progress_notes_settings_of(const TCFG& cfg) {
+    progress_notes_settings settings;
+    settings.save_as_isf = cfg.save_ink_as == 1;
+    settings.application_ink_pure = cfg.application_ink_pure;
+    settings.pen_size = cfg.pen_size;
+    settings.lines_top = cfg.lines_top_margen;
+    settings.lines_space = cfg.lines_space_between;
+    settings.use_lines = cfg.use_lines_in_pn;
+    return settings;
+}
+
 } // namespace
 
 Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidget* parent)
@@ -135,7 +147,8 @@ void Tmain_form_doctor::open_chart(const TDoctor_appointment& appointment,
     auto* form = new TForm_progress_notes();
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->set_parameters(data_module_.Database1, appointment.patient_id, patient.caption_line(),
-                         appointment, data_module_.user.login_name, progress_notes_settings());
+                         appointment, data_module_.user.login_name,
+                         progress_notes_settings_of(data_module_.cfg));
     if (!form->load(reason) && !reason.isEmpty())
         show_warning(reason);
     form->show();
