@@ -3,7 +3,6 @@
 #include "common/messages_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "patients/input_panel_unit.h"
-#include "patients/short_formats_unit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -122,7 +121,8 @@ void TForm_patient::build_page_1(QWidget* page) {
     Ink_Input_Panel_last_name = name_field(page, "Ink_Input_Panel_last_name");
     Ink_Input_Panel_first_name = name_field(page, "Ink_Input_Panel_first_name");
     Edit_middle_name = line_edit(page, "Edit_middle_name", 5);
-    Label_dob = new QLabel(QStringLiteral("DOB (") + short_date_format() + QLatin1Char(')'), page);
+    // Named after the picker's own format, which writes the year in full.
+    Label_dob = new QLabel(QStringLiteral("DOB (") + picker_date_format() + QLatin1Char(')'), page);
     Label_dob->setObjectName(QStringLiteral("Label_dob"));
     DateTimePicker_dob = new QDateEdit(QDate::currentDate(), page);
     DateTimePicker_dob->setObjectName(QStringLiteral("DateTimePicker_dob"));
