@@ -104,8 +104,11 @@ void TInk_Input_Panel::make_recognition_field(int scroll_bars, int recognition_t
         if (key->key() != Qt::Key_Tab || !next_control_) {
             return false;
         }
-        if (next_control_->isEnabled() && next_control_->isVisible() &&
-            next_control_->focusPolicy() != Qt::NoFocus) {
+        // A handwriting field takes focus through its own control, not its frame.
+        if (auto* field = qobject_cast<TInk_Input_Panel*>(next_control_.data())) {
+            field->focus_field();
+        } else if (next_control_->isEnabled() && next_control_->isVisible() &&
+                   next_control_->focusPolicy() != Qt::NoFocus) {
             next_control_->setFocus(Qt::TabFocusReason);
         }
         return true;

@@ -394,7 +394,25 @@ bool InkEdit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (!multi_line_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // No line break in a one-line field; the key goes to the window, so that a
+            // dialog's default button still answers it.
+            if (QWidget* top = window(); top != this) {
+                QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(top, &forwarded);
+            }
             return true;
+        }
+        // The shown mask is read-only; typing goes to the kept text instead.
+        if (masked()) {
+            if (key->key() == Qt::Key_Backspace) {
+                set_text(secret_.chopped(secret_.isEmpty() ? 0 : 1));
+                return true;
+            }
+            const QString typed = key->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint()) {
+                set_text(secret_ + typed);
+                return true;
+            }
         }
     }
     if (canvas_ && watched == editor_->viewport() && event->type() == QEvent::Resize) {

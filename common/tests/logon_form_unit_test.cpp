@@ -5,6 +5,7 @@
 #include "ink/ink_platform.h"
 #include "ink/tests/test_recognizer.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -44,10 +45,16 @@ private slots:
         QCOMPARE(password->recognition_timeout(), 1000);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        password->set_text(QStringLiteral("pa ss"));
-        QCOMPARE(password->editor()->toPlainText(), QStringLiteral("*****"));
+        // Tab moves from the user field to the password field; Return logs in.
+        window.Ink_Input_Panel_user->focus_field();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), password->editor());
         window.set_user_name(QStringLiteral("dr_jones"));
-        window.Button_login->click();
+        password->set_text(QString());
+        QTest::keyClicks(password->editor(), QStringLiteral("pa ssx"));
+        QTest::keyClick(password->editor(), Qt::Key_Backspace);
+        QCOMPARE(password->editor()->toPlainText(), QStringLiteral("*****"));
+        QTest::keyClick(password->editor(), Qt::Key_Return);
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QCOMPARE(window.password(), QStringLiteral("pass"));
         window.Button_clear_user->click();
