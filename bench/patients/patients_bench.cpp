@@ -13,6 +13,7 @@
 #include "patients/patient_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_server.h"
 #include "testing/test_environment.h"
 
 #include <QElapsedTimer>
@@ -37,38 +38,7 @@ using quillchart::testing::test_environment;
 
 constexpr int patient_count = 100000;
 
-// The server: the test run's, or one started here.
-class bench_server {
-public:
-    bench_server() {
-        if (qEnvironmentVariableIsSet("QUILLCHART_TEST_ENV"))
-            return;
-        folder_ = std::make_unique<QTemporaryDir>();
-        const QString dir = folder_->path() + QStringLiteral("/db");
-        run_script(QStringLiteral("start"), dir);
-        started_in_ = dir;
-        qputenv("QUILLCHART_TEST_ENV", (dir + QStringLiteral("/test-env.ini")).toUtf8());
-        qputenv("ODBCINI", (dir + QStringLiteral("/odbc.ini")).toUtf8());
-        qputenv("ODBCSYSINI", dir.toUtf8());
-    }
-    ~bench_server() {
-        if (!started_in_.isEmpty())
-            run_script(QStringLiteral("stop"), started_in_);
-    }
-
-private:
-    static void run_script(const QString& action, const QString& dir) {
-        const int status = QProcess::execute(QStringLiteral(QC_SOURCE_DIR "/scripts/test-db.sh"),
-                                             {action, dir, QStringLiteral(QC_DB_TOOL)});
-        if (status != 0) {
-            std::fprintf(stderr, "test-db.sh %s failed\n", qPrintable(action));
-            std::exit(1);
-        }
-    }
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    QString started_in_;
-};
+using quillchart::testing::bench_server;
 
 std::unique_ptr<server::PgSession> superuser() {
     return server::LocalCluster(test_environment().data_dir)
