@@ -215,7 +215,8 @@ LineReading TesseractEngine::read(const QImage& image, const FactoidProfile& pro
         api.SetPageSegMode(tesseract::PSM_RAW_LINE);
         failed = api.Recognize(&monitor);
     }
-    if (past(deadline)) {
+    // The engine keeps its own clock: a failure at its deadline is the time limit too.
+    if (past(deadline) || (failed != 0 && monitor.deadline_exceeded())) {
         api.Clear();
         throw DeadlineExceeded();
     }
