@@ -7,9 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <vector>
 
 namespace quillchart::testing {
 
@@ -46,5 +50,30 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     QString started_in_;
 };
+
+// Runs the benchmarks the command line selects, in random interleaved order so that
+// a drifting machine speed spreads over every case, on a server with one Fixture
+// built for them; `current` points at it while they run. Non-zero when the set-up failed.
+template <typename Fixture>
+int run_benchmarks_on_server(int argc, char** argv, Fixture*& current) {
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    bench_server server;
+    try {
+        Fixture setup;
+        current = &setup;
+        benchmark::RunSpecifiedBenchmarks();
+        current = nullptr;
+    } catch (const std::exception& error) {
+        current = nullptr;
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace quillchart::testing

@@ -26,7 +26,6 @@ namespace {
 using namespace quillchart;
 using quillchart::testing::test_environment;
 
-using quillchart::testing::bench_server;
 
 std::unique_ptr<server::PgSession> superuser() {
     return server::LocalCluster(test_environment().data_dir)
@@ -132,12 +131,5 @@ BENCHMARK(one_round_trip)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench_server server;
-    fixture made;
-    bench_fixture = &made;
-    benchmark::RunSpecifiedBenchmarks();
-    bench_fixture = nullptr;
-    benchmark::Shutdown();
-    return 0;
+    return quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture);
 }

@@ -58,7 +58,6 @@ const char* const bench_schema = R"sql(
         LANGUAGE sql AS $$ SELECT length(ink), '' $$;
 )sql";
 
-using quillchart::testing::bench_server;
 
 struct libpq_connection {
     libpq_connection() {
@@ -202,22 +201,8 @@ BENCHMARK(libpq_note_save)->Apply(arguments);
 BENCHMARK(gateway_note_save)->Apply(arguments);
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    bench_server server;
-    try {
-        fixture setup;
-        bench_fixture = &setup;
-        benchmark::RunSpecifiedBenchmarks();
-        bench_fixture = nullptr;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    benchmark::Shutdown();
+    if (const int status = quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture))
+        return status;
 
     std::printf("\n%-14s %8s %14s %16s %8s %6s\n", "call", "payload", "libpq calls/s",
                 "gateway calls/s", "ratio", "aim");

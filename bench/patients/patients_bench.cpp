@@ -38,7 +38,6 @@ using quillchart::testing::test_environment;
 
 constexpr int patient_count = 100000;
 
-using quillchart::testing::bench_server;
 
 std::unique_ptr<server::PgSession> superuser() {
     return server::LocalCluster(test_environment().data_dir)
@@ -343,22 +342,8 @@ BENCHMARK(load_detail_with_summary)->Apply(arguments);
 BENCHMARK(advanced_search_three_criteria)->Apply(arguments);
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    bench_server server;
-    try {
-        fixture setup;
-        bench_fixture = &setup;
-        benchmark::RunSpecifiedBenchmarks();
-        bench_fixture = nullptr;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    benchmark::Shutdown();
+    if (const int status = quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture))
+        return status;
 
     const double round_trip = median(latencies["raw round trip"]);
     const std::pair<const char*, const char*> goals[] = {
