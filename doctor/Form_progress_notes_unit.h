@@ -53,6 +53,12 @@ public:
                         const TDoctor_appointment& appointment, const QString& user_in,
                         const progress_notes_settings& settings);
     bool load(QString& reason);
+    // The appointment's comments, kept for the billing of this visit.
+    void set_appointment_comments(const QString& comments) { appointment_comments_ = comments; }
+    const QString& appointment_comments() const { return appointment_comments_; }
+    // The chart was opened from the patient list rather than from an appointment of the day.
+    void set_opened_without_appointment(bool on) { opened_without_appointment_ = on; }
+    bool opened_without_appointment() const { return opened_without_appointment_; }
 
     TProgress_Notes_Cursor& cursor() { return cursor_; }
     int patient_id() const { return patient_id_; }
@@ -91,6 +97,8 @@ private:
     int patient_id_ = 0;
     TDoctor_appointment appointment_;
     QString user_in_;
+    QString appointment_comments_;
+    bool opened_without_appointment_ = false;
     progress_notes_settings settings_;
     TProgress_Notes_Cursor cursor_;
     std::vector<TProgressNotes> page_notes_;
