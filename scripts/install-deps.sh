@@ -19,7 +19,7 @@ packages=(
   # handwriting recognition: Tesseract's library and English data; stroke fonts for test ink
   libtesseract-dev tesseract-ocr-eng hershey-fonts-data
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xxd
   # looking at windows and documents
   xvfb xauth poppler-utils
 )

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Seeds the demo on a private server of its own, twice, and checks the charts' handwriting:
+# ink, pictures and the ink samples, each readable, and nothing added by the second run.
+#   seed_demo_test.sh QUILLCHART_DB INKTOOL SAMPLE_DIR
+set -euo pipefail
+tool=$1 inktool=$2 samples=$3
+
+work=$(mktemp -d /tmp/qc-demotest.XXXXXX)
+chmod 711 "$work"
+export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
+: > "$ODBCINI"
+cleanup() { "$tool" --data-dir "$work/data" stop >/dev/null 2>&1 || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+QUILLCHART_ADMIN_PASSWORD=$(head -c 12 /dev/urandom | base64 | tr -d '/+=') \
+  "$tool" --data-dir "$work/data" --port 0 --admin-login qc_admin init >/dev/null
+"$tool" --data-dir "$work/data" seed-demo >/dev/null
+"$tool" --data-dir "$work/data" seed-demo >"$work/second-run.txt"
+
+port=$(sed -n 's/^port=//p' "$work/data/quillchart-db.ini")
+sql() { psql -h "$work/data/cluster" -p "$port" -U quillchart_dba -d quillchart -qAtX -c "$1"; }
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ ! -s "$work/second-run.txt" ] || fail "a second seed-demo changed something: $(cat "$work/second-run.txt")"
+
+# JPEG starts with FF D8; ISF with a tag byte of 0 and a size.
+jpeg=$(sql "SELECT count(*) FROM quillchart.table_progress_notes WHERE substr(image_note, 1, 2) = '\xffd8'::bytea")
+ink=$(sql "SELECT count(*) FROM quillchart.table_progress_notes WHERE substr(image_note, 1, 1) = '\x00'::bytea")
+text_only=$(sql "SELECT count(*) FROM quillchart.table_progress_notes WHERE image_note IS NULL AND text_note <> ''")
+[ "$jpeg" -gt 0 ] || fail "no demo note is kept as a picture"
+[ "$ink" -gt 0 ] || fail "no demo note holds ink"
+[ "$text_only" -gt 0 ] || fail "no demo note is text only"
+empty=$(sql "SELECT count(*) FROM quillchart.table_progress_notes WHERE image_note IS NULL AND text_note = ''")
+[ "$empty" -eq 0 ] || fail "$empty demo notes hold neither text nor handwriting"
+
+# Every ink payload decodes, the samples with the strokes of their files.
+n=0
+for id in $(sql "SELECT pn_id FROM quillchart.table_progress_notes WHERE substr(image_note, 1, 1) = '\x00'::bytea"); do
+  sql "SELECT encode(image_note, 'hex') FROM quillchart.table_progress_notes WHERE pn_id = $id" \
+    | xxd -r -p > "$work/note.isf"
+  "$inktool" info "$work/note.isf" > "$work/info.txt" || fail "note $id does not decode"
+  grep -q '^strokes: [1-9]' "$work/info.txt" || fail "note $id has no strokes"
+  n=$((n + 1))
+done
+for sample in wpftest_inkcanvas_inkcollection.isf libisfqt_signature.isf; do
+  hex=$(xxd -p "$samples/$sample" | tr -d '\n')
+  copies=$(sql "SELECT count(*) FROM quillchart.table_progress_notes WHERE image_note = decode('$hex', 'hex')")
+  [ "$copies" -gt 0 ] || fail "no demo note holds the sample $sample as it is"
+done
+echo "demo notes: $ink with ink ($n decoded), $jpeg as pictures, $text_only text only"
