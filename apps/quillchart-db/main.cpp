@@ -1,5 +1,5 @@
 // quillchart-db: creates, starts, stops and upgrades a Quillchart database server.
-#include "demo_ink.h"
+#include "demo_data.h"
 #include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "server/odbc_dsn.h"
@@ -149,7 +149,7 @@ void seed_demo(const LocalCluster& cluster) {
         throw AdminError(QStringLiteral("Cannot write %1").arg(file.fileName()));
     for (const QString& name : apply_demo_scripts(*database))
         out() << "demo data: " << name << Qt::endl;
-    for (const QString& done : add_demo_handwriting(*database))
+    for (const QString& done : add_demo_handwriting(*database) + move_demo_day(*database))
         out() << "demo data: " << done << Qt::endl;
 }
 

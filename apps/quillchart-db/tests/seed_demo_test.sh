@@ -48,4 +48,24 @@ for sample in wpftest_inkcanvas_inkcollection.isf libisfqt_signature.isf; do
   copies=$(sql "SELECT count(*) FROM quillchart.table_progress_notes WHERE image_note = decode('$hex', 'hex')")
   [ "$copies" -gt 0 ] || fail "no demo note holds the sample $sample as it is"
 done
+# Three days later the demo still opens on a day sheet of today, and tomorrow's list follows.
+on_day() {
+  sql "SELECT count(*) FROM quillchart.table_appointments a JOIN quillchart.table_users u
+         ON u.user_id = a.doctor_id
+       WHERE u.login_name IN ('dr_smith', 'dr_jones') AND a.a_date = current_date + $1"
+}
+today_before=$(on_day 0)
+tomorrow_before=$(on_day 1)
+[ "$today_before" -gt 0 ] || fail "no demo appointments today"
+sql "UPDATE quillchart.table_appointments SET a_date = a_date - 3, created_at = created_at - interval '3 days'
+       WHERE a_date IN (current_date, current_date + 1);
+     UPDATE quillchart.demo_version SET applied_at = applied_at - interval '3 days'"
+"$tool" --data-dir "$work/data" seed-demo >/dev/null
+[ "$(on_day 0)" -eq "$today_before" ] \
+  || fail "the demo day did not move to today"
+[ "$(on_day 1)" -eq "$tomorrow_before" ] \
+  || fail "tomorrow's demo appointments did not move with today's"
+"$tool" --data-dir "$work/data" seed-demo >"$work/third-run.txt"
+[ ! -s "$work/third-run.txt" ] || fail "the demo day moved twice: $(cat "$work/third-run.txt")"
+
 echo "demo notes: $ink with ink ($n decoded), $jpeg as pictures, $text_only text only"

@@ -1,4 +1,4 @@
-#include "demo_ink.h"
+#include "demo_data.h"
 
 #include "ink/ink_functions_unit.h"
 #include "ink/synthetic_ink.h"
@@ -145,6 +145,46 @@ QStringList add_demo_handwriting(PgSession& database) {
                 .arg(ink_notes)
                 .arg(picture_notes)
                 .arg(sample_notes)};
+}
+
+QStringList move_demo_day(PgSession& database) {
+    // The day the doctors' day was seeded is kept as the time its script was applied.
+    const QVector<QStringList> seeded = database.query(
+        QStringLiteral("SELECT (current_date - applied_at::date), applied_at::date"
+                       "  FROM quillchart.demo_version WHERE name = '0010_doctor_day.sql'"));
+    if (seeded.isEmpty() || seeded.first().at(0).toInt() <= 0)
+        return {};
+    const QString days = seeded.first().at(0);
+    const QString seeded_day = seeded.first().at(1);
+    database.execute(QStringLiteral("BEGIN; SET LOCAL ROLE quillchart_owner"));
+    try {
+        const QVector<QStringList> moved =
+            database.query(QStringLiteral("WITH moved AS ("
+                                          "  UPDATE quillchart.table_appointments a"
+                                          "     SET a_date = a.a_date + $1::integer"
+                                          "    FROM quillchart.table_users u"
+                                          "   WHERE u.user_id = a.doctor_id"
+                                          "     AND u.login_name IN ('dr_smith', 'dr_jones')"
+                                          "     AND a.created_at::date = $2::date"
+                                          "     AND a.a_date IN ($2::date, $2::date + 1)"
+                                          "  RETURNING 1)"
+                                          "SELECT count(*) FROM moved"),
+                           {days, seeded_day});
+        database.query(QStringLiteral("UPDATE quillchart.demo_version"
+                                      "   SET applied_at = applied_at + $1::integer * interval "
+                                      "'1 day'"
+                                      " WHERE name = '0010_doctor_day.sql'"),
+                       {days});
+        database.execute(QStringLiteral("COMMIT"));
+        return {QStringLiteral("day sheets moved %1 days forward to today (%2 appointments)")
+                    .arg(days, moved.value(0).value(0))};
+    } catch (const PgError& error) {
+        try {
+            database.execute(QStringLiteral("ROLLBACK"));
+        } catch (const PgError&) {
+        }
+        throw AdminError(QStringLiteral("Cannot move the demo day: %1").arg(error.text()));
+    }
 }
 
 } // namespace quillchart::server
