@@ -8,16 +8,21 @@
 #include "doctor/visit_save_unit.h"
 #include "ink/ink_model.h"
 
+#include <QColor>
 #include <QWidget>
 #include <array>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace quillchart {
+class TCFG;
 namespace ink {
 class TInk_Input_Panel;
 class TInk_view_panel;
@@ -31,14 +36,42 @@ ink::DrawingAttributes pen_tool_attributes(pen_tool tool, int width_choice, doub
 // 400, 800 or 1400.
 double eraser_width_of(int width_choice);
 
+// A button of the window that opens an application or a web site of the doctor's choice.
+struct dynamic_link {
+    QString name;
+    QString file;
+    int type = 1; // 1 an internet address, 0 a program
+};
+enum class link_action { warn_empty, open_address, start_program };
+link_action dynamic_link_action(const dynamic_link& link);
+// Opens the address with the desktop's default handler or starts the program directly (no
+// shell, so the path is taken as it stands); a program that fails to start is ignored.
+void open_dynamic_link(const dynamic_link& link);
+
+// When a note with handwriting is prepared for transcription.
+enum class transcription_choice { never = 0, always = 1, ask = 2 };
+
 struct progress_notes_settings {
     bool save_as_isf = true;
     bool application_ink_pure = false;
     double pen_size = 53.0;
+    bool pen_ignore_pressure = false;
     double lines_top = 1.0;
     double lines_space = 0.4;
     bool use_lines = false;
+    transcription_choice save_for_transcription = transcription_choice::ask;
+    std::array<dynamic_link, 2> links{
+        {{QStringLiteral("Link 1"), {}, 1}, {QStringLiteral("Link 2"), {}, 1}}};
+    // Weight, BP, other, other: start as ink fields.
+    std::array<bool, 4> ink_vitals{};
+    // The workstation's own INI file, where a user turns the help banner off.
+    QString workstation_ini;
 };
+progress_notes_settings progress_notes_settings_from(const TCFG& cfg);
+
+// True when the vital fields may switch between ink and text: a recogniser is installed or
+// the program was started with "PILOTS".
+bool pen_choices_available();
 
 class TForm_progress_notes : public QWidget {
     Q_OBJECT
@@ -53,6 +86,7 @@ public:
                         const TDoctor_appointment& appointment, const QString& user_in,
                         const progress_notes_settings& settings);
     bool load(QString& reason);
+    bool help_shown() const;
     // The appointment's comments, kept for the billing of this visit.
     void set_appointment_comments(const QString& comments) { appointment_comments_ = comments; }
     const QString& appointment_comments() const { return appointment_comments_; }
@@ -80,6 +114,19 @@ public:
     void select_tool(int tool); // 0 pen, 1 marker, 2 eraser, 3 select
     void set_width_choice(int choice);
     void set_lines(bool on);
+    // The pen's or the marker's colour; ignored while erasing or selecting.
+    void set_colour(const QColor& colour);
+    QColor colour() const;
+    // Turns a vital field into an ink field or back into a text field.
+    void set_vital_ink(int index, bool on);
+    // "Link 1" (0) or "Link 2" (1).
+    void open_link(int index);
+    // Hides the help banner for good for this user on this workstation.
+    void do_not_show_help_again();
+
+signals:
+    // A click on the last value of a vital: weight, BP, other, other (0..3).
+    void vital_history_requested(int index, QPoint global_position);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,6 +139,13 @@ private:
     bool editor_or_vitals_have_content();
     void note_from_editor(TProgressNotes& note, ink::Ink& ink);
     void clear_editor();
+    // Recognises the ink page when the note is to be transcribed; false when it is not.
+    bool prepare_transcription(QString& text_transcription);
+    void paint_width_samples();
+    QString help_ini_file() const;
+    bool help_dismissed() const;
+    void scroll_history(int direction);
+    void add_history_note(const TProgressNotes& note, int& position, QStringList& failures);
 
     gateway_connection* database_ = nullptr;
     int patient_id_ = 0;
@@ -110,6 +164,7 @@ private:
     std::array<int, 3> width_choice_{1, 2, 2}; // pen, marker, eraser
     ink::Color pen_colour_{};
     ink::Color marker_colour_{255, 255, 0};
+    std::array<QToolButton*, 3> width_buttons_{};
 
     QCheckBox* CheckBox_visit_note_ = nullptr;
     QStackedWidget* editor_ = nullptr;
@@ -118,6 +173,11 @@ private:
     std::array<ink::TInk_Input_Panel*, 4> vital_fields_{};
     std::array<ink::TInk_view_panel*, 4> last_vital_panels_{};
     std::array<QLabel*, 4> last_vital_dates_{};
+    std::array<QCheckBox*, 4> vital_ink_boxes_{};
+    std::array<QToolButton*, 4> vital_clear_buttons_{};
+    std::array<QPushButton*, 2> link_buttons_{};
+    QFrame* Panel_help_ = nullptr;
+    QScrollArea* history_scroll_ = nullptr;
     QVBoxLayout* history_layout_ = nullptr;
     QLabel* Label_page_ = nullptr;
 };
