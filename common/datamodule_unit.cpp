@@ -85,6 +85,14 @@ TDataModule1::TDataModule1(Tlogs* logs) : logs_(logs) {
 
 TDataModule1::~TDataModule1() {
     Database1.close();
+    // What the windows kept in the configuration during the session (pane sizes and the
+    // like) is written at the end; a module that never read a file has nothing to write.
+    if (!cfg.file_name.isEmpty()) {
+        QString error;
+        if (!cfg.save(error))
+            log_error(QStringLiteral("Unable to save the configuration.\r\nReason: ") + error,
+                      log_type::error);
+    }
 }
 
 void TDataModule1::log_error(const QString& text, log_type type) const {

@@ -1,6 +1,10 @@
 #include "doctor/day_sheets_panel_unit.h"
 
 #include "common/messages_unit.h"
+#include "ink/ink_input_panel_unit.h"
+#include "ink/ink_recognizers.h"
+#include "patients/patient_workspace_unit.h"
+#include "patients/short_formats_unit.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -8,9 +12,12 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillchart {
@@ -31,6 +38,10 @@ const day_sheet_column day_sheet_columns[] = {
     {"last_name_1", "Doctor", 94},
 };
 constexpr int day_sheet_column_count = int(std::size(day_sheet_columns));
+constexpr int comments_column = 4;
+constexpr int dob_column = 3;
+constexpr int closed_dob_width = 96;
+constexpr int name_length = 20;
 
 // Colour values of the old grids are blue-green-red; these are the same colours.
 const QColor shared_row_background(0xBA, 0xC7, 0xC9);
@@ -64,11 +75,16 @@ QVariant day_sheet_model::data(const QModelIndex& index, int role) const {
         const QString field = QLatin1String(day_sheet_columns[index.column()].field);
         const QVariant value = rows_.value(row, field);
         if (field == QLatin1String("a_time"))
-            return value.toDateTime().time().toString(QStringLiteral("hh:mm AP"));
+            return short_time_text(value.toDateTime().time());
         if (field == QLatin1String("dob"))
-            return value.toDateTime().date().toString(QStringLiteral("MM/dd/yyyy"));
+            return short_date_text(value.toDateTime().date());
         return value.toString();
     }
+    case Qt::ToolTipRole:
+        // The complaint may be longer than its column.
+        if (index.column() == comments_column)
+            return rows_.value(row, QStringLiteral("comments")).toString();
+        return {};
     case Qt::BackgroundRole:
         return rows_.value(row, QStringLiteral("second_color")).toInt() == 1 ? shared_row_background
                                                                              : QColor(Qt::white);
@@ -88,6 +104,11 @@ QVariant day_sheet_model::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
+void day_sheet_model::formats_changed() {
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 TDoctor_appointment day_sheet_model::appointment_at(int row) const {
     TDoctor_appointment appointment;
     appointment.patient_id = rows_.value(row, QStringLiteral("patient_id")).toInt();
@@ -101,59 +122,213 @@ QString day_sheet_model::comments_at(int row) const {
     return rows_.value(row, QStringLiteral("comments")).toString();
 }
 
+namespace {
+
+QToolButton* clear_button(QWidget* parent, const char* name) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QStringLiteral("X"));
+    button->setFixedSize(28, 28);
+    return button;
+}
+
+QPushButton* command_button(QWidget* parent, const char* name, const char* caption) {
+    auto* push = new QPushButton(QLatin1String(caption), parent);
+    push->setObjectName(QLatin1String(name));
+    push->setMinimumSize(110, 32);
+    return push;
+}
+
+} // namespace
+
 TDay_sheets_panel::TDay_sheets_panel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Panel_day_sheets"));
     auto* layout = new QVBoxLayout(this);
+
+    // The patient by name: handwriting when a recogniser is installed, else the keyboard.
+    const bool handwriting = ink::Recognizers::system().count() > 0;
+    auto* names = new QHBoxLayout();
+    Ink_Input_Panel_last_name = new ink::TInk_Input_Panel(this);
+    Ink_Input_Panel_last_name->setObjectName(QStringLiteral("Ink_Input_Panel_last_name"));
+    Ink_Input_Panel_first_name = new ink::TInk_Input_Panel(this);
+    Ink_Input_Panel_first_name->setObjectName(QStringLiteral("Ink_Input_Panel_first_name"));
+    Button_clear_last_name = clear_button(this, "Button_clear_last_name");
+    Button_clear_first_name = clear_button(this, "Button_clear_first_name");
+    Button_progress_notes = command_button(this, "Button_progress_notes", "Progress Notes");
+    Button_write_rx = command_button(this, "Button_write_rx", "Write Rx");
+    Button_refresh = command_button(this, "Button_refresh", "Refresh");
+    // The prescription pad is not part of this program yet.
+    Button_write_rx->setEnabled(false);
+    Button_write_rx->setToolTip(QStringLiteral("Prescriptions are not available yet."));
+    for (ink::TInk_Input_Panel* field : {Ink_Input_Panel_last_name, Ink_Input_Panel_first_name}) {
+        field->setFixedSize(200, handwriting ? 40 : 30);
+        field->setFrameShape(QFrame::StyledPanel);
+        field->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false, name_length);
+    }
+    Ink_Input_Panel_last_name->set_next_control(Ink_Input_Panel_first_name);
+    Ink_Input_Panel_first_name->set_next_control(Button_progress_notes);
+    if (Ink_Input_Panel_last_name->keyboard_control() &&
+        Ink_Input_Panel_first_name->keyboard_control())
+        setTabOrder(Ink_Input_Panel_last_name->keyboard_control(),
+                    Ink_Input_Panel_first_name->keyboard_control());
+    // Tab from the first name opens the chart; the typing control sees the key first.
+    first_name_control_ = Ink_Input_Panel_first_name->inner_control();
+    if (first_name_control_ && first_name_control_->focusProxy())
+        first_name_control_ = first_name_control_->focusProxy();
+    if (first_name_control_)
+        first_name_control_->installEventFilter(this);
+    Button_clear_last_name->setVisible(handwriting);
+    Button_clear_first_name->setVisible(handwriting);
+    names->addWidget(new QLabel(QStringLiteral("Last Name"), this));
+    names->addWidget(Ink_Input_Panel_last_name);
+    names->addWidget(Button_clear_last_name);
+    names->addSpacing(12);
+    names->addWidget(new QLabel(QStringLiteral("First Name"), this));
+    names->addWidget(Ink_Input_Panel_first_name);
+    names->addWidget(Button_clear_first_name);
+    names->addSpacing(12);
+    names->addWidget(Button_progress_notes);
+    names->addWidget(Button_write_rx);
+    names->addStretch();
+    names->addWidget(Button_refresh);
+    layout->addLayout(names);
+
     auto* bar = new QHBoxLayout();
     CheckBox_open_ = new QCheckBox(QStringLiteral("Open"), this);
     CheckBox_open_->setObjectName(QStringLiteral("CheckBox_open"));
     DateTimePicker_day_ = new QDateEdit(QDate::currentDate(), this);
     DateTimePicker_day_->setObjectName(QStringLiteral("DateTimePicker_day_sheets"));
     DateTimePicker_day_->setCalendarPopup(true);
+    DateTimePicker_day_->setMinimumWidth(130);
+    apply_picker_format(*DateTimePicker_day_);
     CheckBox_all_permisible_ = new QCheckBox(QStringLiteral("All Permisible Patients"), this);
     CheckBox_all_permisible_->setObjectName(QStringLiteral("CheckBox_all_permisible"));
-    auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), this);
-    refresh_button->setObjectName(QStringLiteral("Button_refresh"));
     bar->addWidget(CheckBox_open_);
     bar->addWidget(DateTimePicker_day_);
+    bar->addSpacing(12);
     bar->addWidget(CheckBox_all_permisible_);
     bar->addStretch();
-    bar->addWidget(refresh_button);
     layout->addLayout(bar);
 
-    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("Splitter_day_sheets"));
+    splitter_->setChildrenCollapsible(false);
     open_model_ = new day_sheet_model(true, this);
     closed_model_ = new day_sheet_model(false, this);
     for (auto [grid, model, name] : {std::tuple{&DBGrid_open_, open_model_, "DBGrid_open"},
                                      std::tuple{&DBGrid_closed_, closed_model_, "DBGrid_closed"}}) {
-        *grid = new QTableView(splitter);
+        *grid = new QTableView(splitter_);
         (*grid)->setObjectName(QLatin1String(name));
         (*grid)->setModel(model);
         (*grid)->setSelectionBehavior(QAbstractItemView::SelectRows);
         (*grid)->setSelectionMode(QAbstractItemView::SingleSelection);
         (*grid)->setEditTriggers(QAbstractItemView::NoEditTriggers);
         (*grid)->verticalHeader()->hide();
+        (*grid)->setWordWrap(false);
         QFont font = (*grid)->font();
         font.setPointSize(13);
         (*grid)->setFont(font);
-        for (int column = 0; column < day_sheet_column_count; ++column)
-            (*grid)->setColumnWidth(column, day_sheet_columns[column].width);
+        const QFontMetrics metrics(font);
+        (*grid)->verticalHeader()->setDefaultSectionSize(metrics.height() + 8);
+        (*grid)->setMinimumHeight(metrics.height() * 3);
         day_sheet_model* const chosen = model;
         connect(*grid, &QTableView::doubleClicked, this,
                 [this, chosen](const QModelIndex& index) { row_activated(chosen, index); });
     }
-    DBGrid_closed_->setColumnWidth(3, 96);
-    layout->addWidget(splitter, 1);
+    fit_columns(DBGrid_open_);
+    fit_columns(DBGrid_closed_);
+    // The closed list takes what the open grid leaves.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    layout->addWidget(splitter_, 1);
 
     connect(CheckBox_open_, &QCheckBox::toggled, this, [this] { list_day(); });
     connect(CheckBox_all_permisible_, &QCheckBox::toggled, this, [this] { list_day(); });
     connect(DateTimePicker_day_, &QDateEdit::dateChanged, this, [this] { list_day(); });
-    connect(refresh_button, &QPushButton::clicked, this, &TDay_sheets_panel::refresh);
+    connect(Button_refresh, &QPushButton::clicked, this, &TDay_sheets_panel::refresh);
+    connect(Button_progress_notes, &QPushButton::clicked, this,
+            &TDay_sheets_panel::progress_notes_by_name);
+    connect(Button_clear_last_name, &QToolButton::clicked, this,
+            [this] { Ink_Input_Panel_last_name->clear_content(true); });
+    connect(Button_clear_first_name, &QToolButton::clicked, this,
+            [this] { Ink_Input_Panel_first_name->clear_content(true); });
 }
 
-void TDay_sheets_panel::set_database(gateway_connection& database, int doctor_id) {
+bool TDay_sheets_panel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == first_name_control_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
+            Button_progress_notes->setFocus(Qt::TabFocusReason);
+            emit progress_notes_by_name();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDay_sheets_panel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    apply_open_grid_height();
+}
+
+int TDay_sheets_panel::open_grid_height() const {
+    if (wanted_open_grid_height_ > 0)
+        return wanted_open_grid_height_;
+    return DBGrid_open_->height();
+}
+
+void TDay_sheets_panel::set_open_grid_height(int height) {
+    wanted_open_grid_height_ = std::max(height, 1);
+    apply_open_grid_height();
+}
+
+void TDay_sheets_panel::apply_open_grid_height() {
+    // Before the first layout the splitter has no height to share out.
+    const int available = splitter_->height() - splitter_->handleWidth();
+    if (wanted_open_grid_height_ <= 0 || !isVisible() || available <= 0)
+        return;
+    const int open_height =
+        std::min(wanted_open_grid_height_, available - DBGrid_closed_->minimumHeight());
+    splitter_->setSizes({open_height, available - open_height});
+    wanted_open_grid_height_ = 0;
+}
+
+void TDay_sheets_panel::fit_columns(QTableView* grid) {
+    // The given widths are the least; a longer time, name or date widens its column.
+    const auto* model = static_cast<const day_sheet_model*>(grid->model());
+    const QFontMetrics metrics(grid->font());
+    const QFontMetrics bold_metrics([&] {
+        QFont bold = grid->font();
+        bold.setBold(true);
+        return bold;
+    }());
+    for (int column = 0; column < day_sheet_column_count; ++column) {
+        int width = day_sheet_columns[column].width;
+        if (grid == DBGrid_closed_ && column == dob_column)
+            width = closed_dob_width;
+        if (column != comments_column) {
+            width = std::max(
+                width,
+                metrics.horizontalAdvance(QLatin1String(day_sheet_columns[column].caption)) + 24);
+            for (int row = 0; row < model->rowCount(); ++row)
+                width = std::max(
+                    width, bold_metrics.horizontalAdvance(
+                               model->data(model->index(row, column), Qt::DisplayRole).toString()) +
+                               12);
+        }
+        grid->setColumnWidth(column, width);
+    }
+}
+
+void TDay_sheets_panel::set_database(gateway_connection& database, int doctor_id, Tlogs* logs) {
     database_ = &database;
     doctor_id_ = doctor_id;
+    logs_ = logs;
+}
+
+void TDay_sheets_panel::log_failure(const QString& reason) const {
+    if (logs_)
+        logs_->write_log(reason, log_type::error);
 }
 
 void TDay_sheets_panel::set_open(bool open) {
@@ -162,6 +337,18 @@ void TDay_sheets_panel::set_open(bool open) {
 
 void TDay_sheets_panel::set_day(const QDate& day) {
     DateTimePicker_day_->setDate(day);
+}
+
+bool TDay_sheets_panel::is_open() const {
+    return CheckBox_open_->isChecked();
+}
+
+void TDay_sheets_panel::apply_formats() {
+    apply_picker_format(*DateTimePicker_day_);
+    for (QTableView* grid : {DBGrid_open_, DBGrid_closed_}) {
+        static_cast<day_sheet_model*>(grid->model())->formats_changed();
+        fit_columns(grid);
+    }
 }
 
 void TDay_sheets_panel::refresh() {
@@ -184,7 +371,7 @@ void TDay_sheets_panel::list_day() {
                         reason)) {
         const QSignalBlocker quiet(CheckBox_open_);
         CheckBox_open_->setChecked(false);
-        qWarning("%s", qPrintable(reason));
+        log_failure(reason);
         if (is_permission_refusal(reason)) {
             show_warning(QStringLiteral("You do not have permission for this option."));
             return;
@@ -192,18 +379,20 @@ void TDay_sheets_panel::list_day() {
         show_warning(reason);
     } else {
         open_model_->set_rows(std::move(rows));
+        fit_columns(DBGrid_open_);
         if (open_model_->rowCount() > 0)
             DBGrid_open_->selectRow(0);
     }
     if (!load_day_sheet(*database_, doctor_id_, day, appointment_status_closed, all, rows,
                         reason)) {
-        qWarning("%s", qPrintable(reason));
+        log_failure(reason);
         show_warning(is_permission_refusal(reason)
                          ? QStringLiteral("You do not have permission for this option.")
                          : reason);
         return;
     }
     closed_model_->set_rows(std::move(rows));
+    fit_columns(DBGrid_closed_);
     if (closed_model_->rowCount() > 0)
         DBGrid_closed_->selectRow(0);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The DaySheets tab's lists: the open and closed appointments of the chosen day, with the
-// painting rules of the rows and the double click that opens a chart.
+// The DaySheets tab: the open and closed appointments of the chosen day, with the painting
+// rules of the rows and the double click that opens a chart, and the patient name fields a
+// chart is opened by when the patient has no appointment.
 
+#include "common/logs_class_unit.h"
 #include "doctor/day_sheet_unit.h"
 
 #include <QAbstractTableModel>
@@ -10,9 +12,16 @@
 
 class QCheckBox;
 class QDateEdit;
+class QPushButton;
+class QSplitter;
 class QTableView;
+class QToolButton;
 
 namespace quillchart {
+
+namespace ink {
+class TInk_Input_Panel;
+}
 
 // One day-sheet list for a grid: the columns the doctor sees, the row colours.
 class day_sheet_model : public QAbstractTableModel {
@@ -29,6 +38,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The shown texts follow the program's date and time formats; call after they change.
+    void formats_changed();
 
     // The appointment of a row, taken from that row.
     TDoctor_appointment appointment_at(int row) const;
@@ -45,26 +56,59 @@ class TDay_sheets_panel : public QWidget {
 public:
     explicit TDay_sheets_panel(QWidget* parent = nullptr);
 
-    void set_database(gateway_connection& database, int doctor_id);
+    // logs may be null (nothing is logged); it is not owned.
+    void set_database(gateway_connection& database, int doctor_id, Tlogs* logs = nullptr);
     // The "Open" check box: ticking it lists the day, clearing it empties both grids.
     void set_open(bool open);
     void set_day(const QDate& day);
+    bool is_open() const;
     void refresh();
+    // The date picker and the grids follow the program's date and time formats.
+    void apply_formats();
+
+    // Height of the open grid; kept until the tab is first laid out when set before.
+    int open_grid_height() const;
+    void set_open_grid_height(int height);
 
     day_sheet_model* open_model() const { return open_model_; }
     day_sheet_model* closed_model() const { return closed_model_; }
+    QTableView* open_grid() const { return DBGrid_open_; }
+    QTableView* closed_grid() const { return DBGrid_closed_; }
+    QDateEdit* day_picker() const { return DateTimePicker_day_; }
+
+    // The patient a chart is opened for when it has no appointment.
+    ink::TInk_Input_Panel* Ink_Input_Panel_last_name = nullptr;
+    ink::TInk_Input_Panel* Ink_Input_Panel_first_name = nullptr;
+    QToolButton* Button_clear_last_name = nullptr;
+    QToolButton* Button_clear_first_name = nullptr;
+    QPushButton* Button_progress_notes = nullptr;
+    QPushButton* Button_write_rx = nullptr;
+    QPushButton* Button_refresh = nullptr;
 
 signals:
     // A row was double-clicked: the chart of this appointment is to be opened.
     void appointment_chosen(const quillchart::TDoctor_appointment& appointment,
                             const QString& comments);
+    // "Progress Notes", or Tab from the first name field: the chart of the named patient.
+    void progress_notes_by_name();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void list_day();
     void row_activated(day_sheet_model* model, const QModelIndex& index);
+    void fit_columns(QTableView* grid);
+    void apply_open_grid_height();
+    void log_failure(const QString& reason) const;
 
     gateway_connection* database_ = nullptr;
     int doctor_id_ = 0;
+    Tlogs* logs_ = nullptr;
+    int wanted_open_grid_height_ = 0; // 0 once applied
+    QSplitter* splitter_ = nullptr;
+    QWidget* first_name_control_ = nullptr;
     QCheckBox* CheckBox_open_ = nullptr;
     QCheckBox* CheckBox_all_permisible_ = nullptr;
     QDateEdit* DateTimePicker_day_ = nullptr;

@@ -4,14 +4,21 @@
 #include "common/version_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
+#include "ink/ink_input_panel_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillchart {
@@ -30,16 +37,17 @@ QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
     return page;
 }
 
-// The progress notes' part of the workstation's configuration.
-progress_notes_settings progress_notes_settings_of(const TCFG& cfg) {
-    progress_notes_settings settings;
-    settings.save_as_isf = cfg.save_ink_as == 1;
-    settings.application_ink_pure = cfg.application_ink_pure;
-    settings.pen_size = cfg.pen_size;
-    settings.lines_top = cfg.lines_top_margen;
-    settings.lines_space = cfg.lines_space_between;
-    settings.use_lines = cfg.use_lines_in_pn;
-    return settings;
+const QString restart_advice =
+    QStringLiteral("\r\nIf the problem persists you should restart Quillchart.");
+
+QPushButton* settings_button(QWidget* parent, const char* name, const char* caption) {
+    auto* push = new QPushButton(QLatin1String(caption), parent);
+    push->setObjectName(QLatin1String(name));
+    push->setMinimumSize(330, 36);
+    // Each opens a window of its own that this program does not have yet.
+    push->setEnabled(false);
+    push->setToolTip(QStringLiteral("Not available yet."));
+    return push;
 }
 
 } // namespace
@@ -49,6 +57,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
                  QStringLiteral("Do you want to close Quillchart?"), parent),
       data_module_(data_module), workspace_(data_module, program_logs()) {
     setObjectName(QStringLiteral("main_form_doctor"));
+    screen_width_ = current_screen_width();
     set_short_date_format(data_module.date_format_pattern());
     set_short_time_format(data_module.time_format_pattern());
     workspace_.input_panel_command = input_panel_command(data_module.cfg.file_name);
@@ -68,15 +77,22 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
 
     auto* day_sheets_layout = new QVBoxLayout(TabSheet_day_sheets);
     Panel_day_sheets = new TDay_sheets_panel(TabSheet_day_sheets);
-    Panel_day_sheets->set_database(data_module.Database1, data_module.user.user_id);
+    Panel_day_sheets->set_database(data_module.Database1, data_module.user.user_id, program_logs());
     day_sheets_layout->addWidget(Panel_day_sheets);
     connect(Panel_day_sheets, &TDay_sheets_panel::appointment_chosen, this,
             &Tmain_form_doctor::open_chart);
+    connect(Panel_day_sheets, &TDay_sheets_panel::progress_notes_by_name, this,
+            &Tmain_form_doctor::Button_progress_notesClick);
 
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
     Panel_patients =
         new TPatients_panel(workspace_, TPatients_panel::workstation::doctor, TabSheet_patients);
     patients_layout->addWidget(Panel_patients);
+    Panel_patients->Button_chart->setEnabled(true);
+    connect(Panel_patients->Button_chart, &QPushButton::clicked, this,
+            &Tmain_form_doctor::Button_chartClick);
+    connect(Panel_patients->Grid_patient_list, &QTableView::doubleClicked, this,
+            &Tmain_form_doctor::Button_chartClick);
 
     auto* configuration_layout = new QVBoxLayout(TabSheet_configuration);
     PageControl2 = new QTabWidget(TabSheet_configuration);
@@ -85,6 +101,18 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     TabSheet_settings = add_tab(PageControl2, "TabSheet_settings", "Settings");
     configuration_layout->addWidget(PageControl2);
     auto* settings_layout = new QVBoxLayout(TabSheet_settings);
+    settings_layout->setSpacing(10);
+    Button_doctor_information =
+        settings_button(TabSheet_settings, "Button_doctor_information", "Doctor Information");
+    Button_day_sheets_templates = settings_button(TabSheet_settings, "Button_day_sheets_templates",
+                                                  "Set Day Sheets' Templates and Out Period");
+    Button_environment = settings_button(TabSheet_settings, "Button_environment", "Environment");
+    Button_prescription = settings_button(TabSheet_settings, "Button_prescription", "Prescription");
+    Button_template_manager =
+        settings_button(TabSheet_settings, "Button_template_manager", "Private Template Manager");
+    for (QPushButton* push : {Button_doctor_information, Button_day_sheets_templates,
+                              Button_environment, Button_prescription, Button_template_manager})
+        settings_layout->addWidget(push, 0, Qt::AlignLeft);
     settings_layout->addStretch();
     Label_version = new QLabel(version_label(), TabSheet_settings);
     Label_version->setObjectName(QStringLiteral("Label_version"));
@@ -101,15 +129,184 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
 
+    const QDate today = QDate::currentDate();
+    Panel_day_sheets->set_day(today);
+    Panel_patients->DateTimePicker_dob->setDate(today);
+    Panel_day_sheets->set_open_grid_height(data_module.cfg.doctor_day_sheets_size);
+    apply_date_time_formats();
     // Read once per session for the registration dialog.
     workspace_.ethnicities();
+    // The doctor starts with today's list.
+    Panel_day_sheets->set_open(true);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Tmain_form_doctor::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(200);
+    connect(Timer2, &QTimer::timeout, this, &Tmain_form_doctor::Timer2Timer);
+    Timer1->start();
+    Timer2->start();
+}
+
+Tmain_form_doctor::~Tmain_form_doctor() {
+    Timer1->stop();
+    Timer2->stop();
+    data_module_.cfg.doctor_day_sheets_size = Panel_day_sheets->open_grid_height();
+}
+
+void Tmain_form_doctor::log_error(const QString& text) const {
+    if (Tlogs* logs = program_logs())
+        logs->write_log(text, log_type::error);
+}
+
+int Tmain_form_doctor::current_screen_width() const {
+    const QScreen* shown_on = screen();
+    return shown_on ? shown_on->geometry().width() : 0;
+}
+
+void Tmain_form_doctor::apply_date_time_formats() {
+    set_short_date_format(data_module_.date_format_pattern());
+    set_short_time_format(data_module_.time_format_pattern());
+    Panel_day_sheets->apply_formats();
+    apply_picker_format(*Panel_patients->DateTimePicker_dob);
+    Panel_patients->Grid_patient_list->viewport()->update();
+}
+
+bool Tmain_form_doctor::screen_turned(int screen_width) {
+    if (screen_width == screen_width_)
+        return false;
+    screen_width_ = screen_width;
+    apply_date_time_formats();
+    return true;
+}
+
+void Tmain_form_doctor::Timer1Timer() {
+    if (QCoreApplication::closingDown()) {
+        close();
+        return;
+    }
+    if (++inbox_ticks_ >= 6) {
+        inbox_ticks_ = 0;
+        if (repaint_inbox)
+            repaint_inbox();
+    }
+}
+
+void Tmain_form_doctor::Timer2Timer() {
+    screen_turned(current_screen_width());
+}
+
+void Tmain_form_doctor::changeEvent(QEvent* event) {
+    Tmain_form::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_once_) {
+        activated_once_ = true;
+        Panel_day_sheets->Ink_Input_Panel_last_name->clear_content(true);
+    }
+}
+
+void Tmain_form_doctor::resizeEvent(QResizeEvent* event) {
+    Tmain_form::resizeEvent(event);
+    set_short_time_format(data_module_.time_format_pattern());
+}
+
+bool Tmain_form_doctor::load_patient(int patient_id, Tpatient& patient,
+                                     const QString& permission_text) {
+    QString reason;
+    if (patient.load_detail(data_module_.Database1, patient_id, reason))
+        return true;
+    log_error(reason);
+    if (is_permission_refusal(reason))
+        show_warning(permission_text);
+    else
+        show_information(reason);
+    return false;
 }
 
 void Tmain_form_doctor::open_chart(const TDoctor_appointment& appointment,
                                    const QString& comments) {
-    Q_UNUSED(comments)
+    opened_without_appointment_ = false;
+    kept_comments_ = comments;
+    Tpatient patient;
+    if (!load_patient(appointment.patient_id, patient, permission_message))
+        return;
+    show_chart(patient, appointment);
+}
+
+void Tmain_form_doctor::Button_progress_notesClick() {
+    opened_without_appointment_ = true;
+    kept_comments_.clear();
+    ink::TInk_Input_Panel* last_name = Panel_day_sheets->Ink_Input_Panel_last_name;
+    ink::TInk_Input_Panel* first_name = Panel_day_sheets->Ink_Input_Panel_first_name;
+    last_name->recognise_now();
+    first_name->recognise_now();
+    last_name->wait_for_recognition();
+    first_name->wait_for_recognition();
+    last_name->set_text(last_name->get_text().trimmed());
+    first_name->set_text(first_name->get_text().trimmed());
+    if (last_name->get_text().isEmpty() && first_name->get_text().isEmpty()) {
+        show_information(QStringLiteral("Please enter a patient name."));
+        return;
+    }
+    Tpatient patient;
+    QString reason;
+    if (patient.load_by_name(data_module_.Database1, reason, last_name->get_text(),
+                             first_name->get_text())) {
+        // The chart's caption needs the whole record.
+        const QString typed_permission =
+            permission_message + QStringLiteral(" (get patient information)");
+        if (!load_patient(patient.patient_id, patient, typed_permission))
+            return;
+        TDoctor_appointment visit;
+        visit.patient_id = patient.patient_id;
+        visit.doctor_id = data_module_.user.user_id;
+        show_chart(patient, visit);
+        return;
+    }
+    if (reason == QLatin1String("Several patients.")) {
+        show_information(QStringLiteral("Several Patients found, please try in the patient list."));
+        Panel_patients->Ink_Input_Panel_last_name->set_text(last_name->get_text());
+        // A file id would win over the name in the list's lookup.
+        Panel_patients->Edit_file_id->clear();
+        Panel_patients->CheckBox_dob->setChecked(false);
+        Panel_patients->CheckBox_open_refresh->setChecked(true);
+        Panel_patients->show_patient_list();
+        PageControl1->setCurrentWidget(TabSheet_patients);
+        return;
+    }
+    log_error(reason);
+    if (is_permission_refusal(reason))
+        show_warning(permission_message + QStringLiteral(" (get patient information)"));
+    else
+        show_information(reason);
+}
+
+void Tmain_form_doctor::Button_chartClick() {
+    const int row = Panel_patients->current_row();
+    if (row < 0 || row >= Panel_patients->patient_list().row_count()) {
+        show_information(QStringLiteral("Please select an Patient."));
+        return;
+    }
+    opened_without_appointment_ = false;
+    kept_comments_.clear();
+    Tpatient patient;
+    const int patient_id =
+        Panel_patients->patient_list().value(row, QStringLiteral("patient_id")).toInt();
+    if (!load_patient(patient_id, patient, permission_message))
+        return;
+    // The current doctor's visit of today; there is no day-sheet row behind it.
+    TDoctor_appointment visit;
+    visit.patient_id = patient_id;
+    visit.doctor_id = data_module_.user.user_id;
+    show_chart(patient, visit);
+}
+
+void Tmain_form_doctor::show_chart(const Tpatient& patient,
+                                   const TDoctor_appointment& appointment) {
     for (const QPointer<TForm_progress_notes>& open : progress_notes_)
-        if (open && open->patient_id() == appointment.patient_id) {
+        if (open && open->patient_id() == patient.patient_id) {
             open->showMaximized();
             open->raise();
             return;
@@ -134,23 +331,54 @@ void Tmain_form_doctor::open_chart(const TDoctor_appointment& appointment,
             return;
         progress_notes_.erase(progress_notes_.begin());
     }
-    Tpatient patient;
-    QString reason;
-    if (!patient.load_detail(data_module_.Database1, appointment.patient_id, reason)) {
-        if (Tlogs* logs = program_logs())
-            logs->write_log(reason, log_type::error);
-        show_information(is_permission_refusal(reason)
-                             ? QStringLiteral("You do not have permission for this option.")
-                             : reason);
+
+    TForm_progress_notes* form = nullptr;
+    try {
+        form = new TForm_progress_notes();
+    } catch (const std::exception& error) {
+        log_error(QStringLiteral("Unable to create the Progress Notes Form.\r\nReason: ") +
+                  exception_text(error));
+        show_warning(QStringLiteral("Unable to create the Progress Notes Form.") + restart_advice);
         return;
     }
-    auto* form = new TForm_progress_notes();
     form->setAttribute(Qt::WA_DeleteOnClose);
-    form->set_parameters(data_module_.Database1, appointment.patient_id, patient.caption_line(),
-                         appointment, data_module_.user.login_name,
-                         progress_notes_settings_of(data_module_.cfg));
-    if (!form->load(reason) && !reason.isEmpty())
-        show_warning(reason);
+    // Opened by name, the chart gets a visit of its own: today's, with the current doctor.
+    TDoctor_appointment visit = appointment;
+    if (opened_without_appointment_) {
+        visit = TDoctor_appointment();
+        visit.doctor_id = data_module_.user.user_id;
+        visit.patient_id = patient.patient_id;
+    }
+    try {
+        form->set_parameters(data_module_.Database1, patient.patient_id, patient.caption_line(),
+                             visit, data_module_.user.login_name,
+                             progress_notes_settings_from(data_module_.cfg));
+        form->cursor().page_size = 10;
+        form->set_opened_without_appointment(opened_without_appointment_);
+        form->set_appointment_comments(kept_comments_);
+    } catch (const std::exception& error) {
+        log_error(QStringLiteral("Unable to create the Progress Notes Parameters.\r\nReason: ") +
+                  exception_text(error));
+        show_warning(QStringLiteral("Unable to create the Progress Notes Parameters.") +
+                     restart_advice);
+        delete form;
+        return;
+    }
+    try {
+        QString reason;
+        if (!form->load(reason)) {
+            show_warning(reason);
+            delete form;
+            return;
+        }
+    } catch (const std::exception& error) {
+        log_error(QStringLiteral("Unable to load information in Progress Notes.\r\nReason: ") +
+                  exception_text(error));
+        show_warning(QStringLiteral("Unable to load information in Progress Notes.") +
+                     restart_advice);
+        delete form;
+        return;
+    }
     form->show();
     progress_notes_.push_back(form);
     // The visit's new state shows without "Refresh".

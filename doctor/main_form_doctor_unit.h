@@ -6,11 +6,13 @@
 #include "patients/patient_workspace_unit.h"
 
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace quillchart {
 
@@ -23,11 +25,15 @@ public:
     using TDataModule1::TDataModule1;
 };
 
+class Tpatient;
+
 // doctordesk's main window: a page control with a tab for each area of the doctor's work.
 class Tmain_form_doctor : public Tmain_form {
     Q_OBJECT
 public:
     explicit Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidget* parent = nullptr);
+    // Keeps the day-sheet pane's height in the configuration.
+    ~Tmain_form_doctor() override;
 
     patient_workspace& workspace() { return workspace_; }
 
@@ -45,16 +51,55 @@ public:
     QWidget* TabSheet_settings = nullptr;
     TPatients_panel* Panel_patients = nullptr;
     TDay_sheets_panel* Panel_day_sheets = nullptr;
+    QPushButton* Button_doctor_information = nullptr;
+    QPushButton* Button_day_sheets_templates = nullptr;
+    QPushButton* Button_environment = nullptr;
+    QPushButton* Button_prescription = nullptr;
+    QPushButton* Button_template_manager = nullptr;
     QLabel* Label_version = nullptr;
     QPushButton* Button_logout = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
 
-    // Opens the progress notes of the appointment's patient, or shows them when open.
+    // Opens the progress notes of a day-sheet appointment, or shows them when open.
     void open_chart(const TDoctor_appointment& appointment, const QString& comments);
+    // "Progress Notes": the chart of the patient named in the day sheet's name fields.
+    void Button_progress_notesClick();
+    // "Chart" on the Patients tab: the chart of the selected patient.
+    void Button_chartClick();
+
+    // Whether the chart being opened has no day-sheet appointment behind it.
+    bool opened_without_appointment() const { return opened_without_appointment_; }
+
+    // The date and time formats of the configuration, for the program and the date pickers.
+    void apply_date_time_formats();
+    // A tablet turned to another width gets the formats applied again; true when it had.
+    bool screen_turned(int screen_width);
+
+    // Called every sixth Timer1 tick after the inbox was last repainted.
+    std::function<void()> repaint_inbox;
+    void inbox_refreshed() { inbox_ticks_ = 0; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void Timer1Timer();
+    void Timer2Timer();
+    int current_screen_width() const;
+    bool load_patient(int patient_id, Tpatient& patient, const QString& permission_text);
+    void show_chart(const Tpatient& patient, const TDoctor_appointment& appointment);
+    void log_error(const QString& text) const;
+
     TDataModule_doctor_side& data_module_;
     patient_workspace workspace_;
     std::vector<QPointer<TForm_progress_notes>> progress_notes_;
+    bool opened_without_appointment_ = false;
+    QString kept_comments_;
+    int screen_width_ = 0;
+    bool activated_once_ = false;
+    int inbox_ticks_ = 0;
 };
 
 } // namespace quillchart

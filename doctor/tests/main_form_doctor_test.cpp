@@ -1,0 +1,250 @@
+#include "common/messages_unit.h"
+#include "doctor/Form_progress_notes_unit.h"
+#include "doctor/day_sheets_panel_unit.h"
+#include "doctor/main_form_doctor_unit.h"
+#include "doctor_test_support.h"
+#include "ink/ink_input_panel_unit.h"
+#include "patients/patients_panel_unit.h"
+#include "patients/short_formats_unit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillchart;
+using namespace quillchart::test;
+
+// doctordesk's main window against the test server: charts opened by a typed name and from
+// the patient list, the day-sheet pane kept in the configuration, the formats after a turn.
+class MainFormDoctorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void progress_notes_by_typed_name();
+    void several_patients_go_to_the_patient_list();
+    void chart_from_the_patient_list();
+    void day_sheet_pane_is_kept_in_the_configuration();
+    void turned_screen_applies_the_formats_again();
+
+private:
+    static std::vector<TForm_progress_notes*> open_charts();
+    std::unique_ptr<TDataModule_doctor_side> doctor_module();
+
+    std::unique_ptr<TRecorded_messages> recorded;
+};
+
+std::vector<TForm_progress_notes*> MainFormDoctorTest::open_charts() {
+    std::vector<TForm_progress_notes*> found;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* notes = qobject_cast<TForm_progress_notes*>(window); notes && notes->isVisible())
+            found.push_back(notes);
+    return found;
+}
+
+std::unique_ptr<TDataModule_doctor_side> MainFormDoctorTest::doctor_module() {
+    auto module = std::make_unique<TDataModule_doctor_side>();
+    QString reason;
+    const auto& doctor = testing::test_environment().medical;
+    if (!module->connect_user(doctor.login, doctor.password, reason))
+        qFatal("cannot log in: %s", qPrintable(reason));
+    return module;
+}
+
+void MainFormDoctorTest::init() {
+    recorded = std::make_unique<TRecorded_messages>();
+}
+
+void MainFormDoctorTest::cleanup() {
+    for (TForm_progress_notes* chart : open_charts())
+        chart->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    recorded.reset();
+}
+
+void MainFormDoctorTest::progress_notes_by_typed_name() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    auto other = connect_as(env.medical2);
+    const int doctor_id = user_id_of(env.medical.login);
+    const QString surname = QStringLiteral("Typed") + unique_word();
+    const int patient_id =
+        add_patient(*setup, new_patient(surname, QStringLiteral("Ada"), doctor_id));
+    // Another doctor's patient of the same surname, not shared.
+    add_patient(*other,
+                new_patient(surname, QStringLiteral("Hidden"), user_id_of(env.medical2.login)));
+
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    TDay_sheets_panel* day_sheets = main_form.Panel_day_sheets;
+
+    // Blanks only: nothing to look for.
+    day_sheets->Ink_Input_Panel_last_name->set_text(QStringLiteral("   "));
+    main_form.Button_progress_notesClick();
+    QVERIFY(recorded->contains(QStringLiteral("Please enter a patient name.")));
+    QVERIFY(open_charts().empty());
+
+    // A patient the doctor may not see gets no window.
+    day_sheets->Ink_Input_Panel_last_name->set_text(surname);
+    day_sheets->Ink_Input_Panel_first_name->set_text(QStringLiteral("Hidden"));
+    main_form.Button_progress_notesClick();
+    QVERIFY(
+        recorded->contains(QStringLiteral("Sorry, you do have no access to the patient file.")));
+    QVERIFY(open_charts().empty());
+
+    // Tab from the first name opens the chart as the button does; the names are trimmed.
+    day_sheets->Ink_Input_Panel_last_name->set_text(QLatin1Char(' ') + surname.toLower());
+    day_sheets->Ink_Input_Panel_first_name->set_text(QStringLiteral("ada "));
+    QWidget* first_name = day_sheets->Ink_Input_Panel_first_name->inner_control();
+    if (first_name->focusProxy())
+        first_name = first_name->focusProxy();
+    QTest::keyClick(first_name, Qt::Key_Tab);
+    QCOMPARE(day_sheets->Ink_Input_Panel_first_name->get_text(), QStringLiteral("ada"));
+    auto charts = open_charts();
+    QCOMPARE(charts.size(), std::size_t(1));
+    TForm_progress_notes* chart = charts.front();
+    QCOMPARE(chart->patient_id(), patient_id);
+    QVERIFY(chart->windowTitle().startsWith(QStringLiteral("Progress Notes - ")));
+    QVERIFY(main_form.opened_without_appointment());
+    QVERIFY(chart->opened_without_appointment());
+    QVERIFY(chart->appointment_comments().isEmpty());
+
+    // The chart has a visit of its own: saving records today's closed visit of this doctor.
+    chart->text_field()->set_text(QStringLiteral("Seen without appointment"));
+    QVERIFY2(chart->save_and_exit(), qPrintable(recorded->texts().join(QLatin1Char('|'))));
+    QCOMPARE(server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_appointments "
+                                         "WHERE patient_id = $1::integer AND doctor_id = "
+                                         "$2::integer AND a_date = current_date AND status = 5"),
+                          {QString::number(patient_id), QString::number(doctor_id)}),
+             QStringLiteral("1"));
+}
+
+void MainFormDoctorTest::several_patients_go_to_the_patient_list() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const int doctor_id = user_id_of(env.medical.login);
+    const QString surname = QStringLiteral("Twin") + unique_word();
+    for (int i = 0; i < 2; ++i)
+        add_patient(*setup, new_patient(surname, QStringLiteral("Same"), doctor_id));
+
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    TPatients_panel* patients = main_form.Panel_patients;
+    patients->CheckBox_dob->setChecked(true);
+    patients->Edit_file_id->setText(QStringLiteral("no such file"));
+    main_form.Panel_day_sheets->Ink_Input_Panel_last_name->set_text(surname);
+    main_form.Panel_day_sheets->Ink_Input_Panel_first_name->set_text(QStringLiteral("Same"));
+    main_form.Button_progress_notesClick();
+
+    QVERIFY(recorded->contains(
+        QStringLiteral("Several Patients found, please try in the patient list.")));
+    QVERIFY(open_charts().empty());
+    QCOMPARE(main_form.PageControl1->currentWidget(), main_form.TabSheet_patients);
+    QCOMPARE(patients->Ink_Input_Panel_last_name->get_text(), surname);
+    QVERIFY(!patients->CheckBox_dob->isChecked());
+    QVERIFY(patients->CheckBox_open_refresh->isChecked());
+    QCOMPARE(patients->patient_list().row_count(), 2);
+}
+
+void MainFormDoctorTest::chart_from_the_patient_list() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const int doctor_id = user_id_of(env.medical.login);
+    const QString surname = QStringLiteral("Listed") + unique_word();
+    const int patient_id =
+        add_patient(*setup, new_patient(surname, QStringLiteral("Bo"), doctor_id));
+
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    TPatients_panel* patients = main_form.Panel_patients;
+    QVERIFY(patients->Button_chart->isEnabled());
+
+    // No list open yet.
+    patients->Button_chart->click();
+    QVERIFY(recorded->contains(QStringLiteral("Please select an Patient.")));
+    QVERIFY(open_charts().empty());
+
+    // An open list that found nobody.
+    patients->Ink_Input_Panel_last_name->set_text(QStringLiteral("Nobody") + unique_word());
+    patients->CheckBox_open_refresh->setChecked(true);
+    QVERIFY(patients->show_patient_list());
+    recorded->shown.clear();
+    patients->Button_chart->click();
+    QVERIFY(recorded->contains(QStringLiteral("Please select an Patient.")));
+    QVERIFY(open_charts().empty());
+
+    patients->Ink_Input_Panel_last_name->set_text(surname);
+    QVERIFY(patients->show_patient_list());
+    emit patients->Grid_patient_list->doubleClicked(patients->Grid_patient_list->currentIndex());
+    const auto charts = open_charts();
+    QCOMPARE(charts.size(), std::size_t(1));
+    QCOMPARE(charts.front()->patient_id(), patient_id);
+    QVERIFY(!main_form.opened_without_appointment());
+    QVERIFY(!charts.front()->opened_without_appointment());
+}
+
+void MainFormDoctorTest::day_sheet_pane_is_kept_in_the_configuration() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString ini = folder.filePath(QStringLiteral("Quillchart.ini"));
+    {
+        auto module = doctor_module();
+        module->cfg.file_name = ini;
+        module->cfg.application_kind = application_kind_code::doctordesk;
+        module->cfg.doctor_day_sheets_size = 230;
+        module->cfg.billing_info = 321;
+        {
+            Tmain_form_doctor main_form(*module);
+            // Today's list is shown without ticking "Open".
+            QVERIFY(main_form.Panel_day_sheets->is_open());
+            main_form.resize(1280, 800);
+            main_form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main_form));
+            QCOMPARE(main_form.Panel_day_sheets->open_grid()->height(), 230);
+            auto* splitter = main_form.Panel_day_sheets->findChild<QSplitter*>();
+            const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+            splitter->setSizes({180, total - 180});
+            main_form.hide();
+        }
+        QCOMPARE(module->cfg.doctor_day_sheets_size, 180);
+        QCOMPARE(module->cfg.billing_info, 321);
+    }
+    // Written when the data module ends.
+    QSettings written(ini, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("size/doctor_day_sheets_size")).toInt(), 180);
+    QCOMPARE(written.value(QStringLiteral("size/billing_info")).toInt(), 321);
+}
+
+void MainFormDoctorTest::turned_screen_applies_the_formats_again() {
+    auto module = doctor_module();
+    module->cfg.ShortDateFormat = 2; // MM/dd/yyyy
+    Tmain_form_doctor main_form(*module);
+    QCOMPARE(short_date_format(), QStringLiteral("MM/dd/yyyy"));
+    const int width = main_form.screen()->geometry().width();
+    QVERIFY(!main_form.screen_turned(width));
+
+    module->cfg.ShortDateFormat = 10; // yyyy-MM-dd
+    module->cfg.ShortTimeFormat = 3;  // HH:mm
+    QVERIFY(!main_form.screen_turned(width));
+    QCOMPARE(short_date_format(), QStringLiteral("MM/dd/yyyy"));
+
+    QVERIFY(main_form.screen_turned(width + 1));
+    QCOMPARE(short_date_format(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(short_time_format(), QStringLiteral("HH:mm"));
+    QCOMPARE(main_form.Panel_day_sheets->day_picker()->displayFormat(),
+             QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(main_form.Panel_patients->DateTimePicker_dob->displayFormat(),
+             QStringLiteral("yyyy-MM-dd"));
+    QVERIFY(!main_form.screen_turned(width + 1));
+}
+
+QTEST_MAIN(MainFormDoctorTest)
+#include "main_form_doctor_test.moc"
