@@ -95,6 +95,8 @@ public:
     bool opened_without_appointment() const { return opened_without_appointment_; }
 
     TProgress_Notes_Cursor& cursor() { return cursor_; }
+    // The notes of the history page on show, newest first.
+    const std::vector<TProgressNotes>& history_page() const { return page_notes_; }
     int patient_id() const { return patient_id_; }
     ink::TInk_Input_Panel* ink_page() const { return Ink_Input_Panel_page_; }
     ink::TInk_Input_Panel* text_field() const { return Ink_Input_Panel_text_; }
