@@ -7,6 +7,8 @@
 #include "ink/ink_panel_unit.h"
 #include "ink/ink_payload.h"
 #include "ink/ink_platform.h"
+#include "ink/recognition_engine_unit.h"
+#include "ink/synthetic_ink.h"
 #include "patients/short_formats_unit.h"
 
 #include <QApplication>
@@ -83,6 +85,7 @@ private slots:
     void transcription_on_save_data();
     void transcription_on_save();
     void converting_window_shows_while_recognising();
+    void handwriting_is_read_for_the_transcriptionist();
     void help_banner_until_the_user_turns_it_off();
     void dynamic_link_actions_data();
     void dynamic_link_actions();
@@ -368,6 +371,25 @@ void ProgressNotesFormTest::converting_window_shows_while_recognising() {
     QVERIFY(opened.form.save_note());
     QVERIFY(seen);
     QCOMPARE(opened.notes_value(QStringLiteral("text_transcription")), QStringLiteral("\r\nword"));
+}
+
+void ProgressNotesFormTest::handwriting_is_read_for_the_transcriptionist() {
+    std::string failure;
+    if (!recognition::install_handwriting_recognizer(failure))
+        QSKIP(failure.c_str());
+    const auto uninstall = qScopeGuard([] { recognition::uninstall_handwriting_recognizer(); });
+    TRecorded_messages recorded;
+    progress_notes_settings settings;
+    settings.save_for_transcription = transcription_choice::always;
+    open_form opened(settings);
+    recognition::WritingStyle neat = recognition::standard_styles(recognition::Neatness::neat)[0];
+    opened.form.ink_page()->ink_control()->set_ink(
+        recognition::SyntheticHand().write("Sore throat", neat, 7, 800, 2000));
+    QVERIFY2(opened.form.save_and_exit(), qPrintable(recorded.texts().join('|')));
+    const QString transcription = opened.notes_value(QStringLiteral("text_transcription"));
+    QVERIFY2(transcription.startsWith(QStringLiteral("\r\n")) &&
+                 transcription.contains(QStringLiteral("throat"), Qt::CaseInsensitive),
+             qPrintable(transcription));
 }
 
 void ProgressNotesFormTest::help_banner_until_the_user_turns_it_off() {
