@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,6 +47,7 @@ constexpr int name_length = 20;
 // Colour values of the old grids are blue-green-red; these are the same colours.
 const QColor shared_row_background(0xBA, 0xC7, 0xC9);
 const QColor checked_in_text(0x0D, 0x92, 0x12);
+const QColor selected_row_background(0xA8, 0xD0, 0xF0);
 
 } // namespace
 
@@ -123,6 +125,23 @@ QString day_sheet_model::comments_at(int row) const {
 }
 
 namespace {
+
+// The selected row is drawn bold, black, at 12 points, on a light highlight.
+class day_sheet_delegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected))
+            return;
+        option->font.setBold(true);
+        option->font.setPointSize(12);
+        option->palette.setColor(QPalette::HighlightedText, Qt::black);
+        option->palette.setColor(QPalette::Highlight, selected_row_background);
+    }
+};
 
 QToolButton* clear_button(QWidget* parent, const char* name) {
     auto* button = new QToolButton(parent);
@@ -225,6 +244,8 @@ TDay_sheets_panel::TDay_sheets_panel(QWidget* parent) : QWidget(parent) {
         (*grid)->setEditTriggers(QAbstractItemView::NoEditTriggers);
         (*grid)->verticalHeader()->hide();
         (*grid)->setWordWrap(false);
+        (*grid)->setItemDelegate(new day_sheet_delegate(*grid));
+        (*grid)->viewport()->installEventFilter(this);
         QFont font = (*grid)->font();
         font.setPointSize(13);
         (*grid)->setFont(font);
@@ -237,9 +258,9 @@ TDay_sheets_panel::TDay_sheets_panel(QWidget* parent) : QWidget(parent) {
     }
     fit_columns(DBGrid_open_);
     fit_columns(DBGrid_closed_);
-    // The closed list takes what the open grid leaves.
-    splitter_->setStretchFactor(0, 0);
-    splitter_->setStretchFactor(1, 1);
+    // The open list takes what the closed one, kept at its own height, leaves.
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
     layout->addWidget(splitter_, 1);
 
     connect(CheckBox_open_, &QCheckBox::toggled, this, [this] { list_day(); });
@@ -255,6 +276,11 @@ TDay_sheets_panel::TDay_sheets_panel(QWidget* parent) : QWidget(parent) {
 }
 
 bool TDay_sheets_panel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        for (QTableView* grid : {DBGrid_open_, DBGrid_closed_})
+            if (watched == grid->viewport())
+                fit_columns(grid);
+    }
     if (watched == first_name_control_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
@@ -268,56 +294,60 @@ bool TDay_sheets_panel::eventFilter(QObject* watched, QEvent* event) {
 
 void TDay_sheets_panel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    apply_open_grid_height();
+    apply_closed_grid_height();
 }
 
-int TDay_sheets_panel::open_grid_height() const {
-    if (wanted_open_grid_height_ > 0)
-        return wanted_open_grid_height_;
-    return DBGrid_open_->height();
+int TDay_sheets_panel::closed_grid_height() const {
+    if (wanted_closed_grid_height_ > 0)
+        return wanted_closed_grid_height_;
+    return DBGrid_closed_->height();
 }
 
-void TDay_sheets_panel::set_open_grid_height(int height) {
-    wanted_open_grid_height_ = std::max(height, 1);
-    apply_open_grid_height();
+void TDay_sheets_panel::set_closed_grid_height(int height) {
+    wanted_closed_grid_height_ = std::max(height, 1);
+    apply_closed_grid_height();
 }
 
-void TDay_sheets_panel::apply_open_grid_height() {
+void TDay_sheets_panel::apply_closed_grid_height() {
     // Before the first layout the splitter has no height to share out.
     const int available = splitter_->height() - splitter_->handleWidth();
-    if (wanted_open_grid_height_ <= 0 || !isVisible() || available <= 0)
+    if (wanted_closed_grid_height_ <= 0 || !isVisible() || available <= 0)
         return;
-    const int open_height =
-        std::min(wanted_open_grid_height_, available - DBGrid_closed_->minimumHeight());
-    splitter_->setSizes({open_height, available - open_height});
-    wanted_open_grid_height_ = 0;
+    const int closed_height = std::clamp(
+        wanted_closed_grid_height_, DBGrid_closed_->minimumHeight(),
+        std::max(DBGrid_closed_->minimumHeight(), available - DBGrid_open_->minimumHeight()));
+    splitter_->setSizes({available - closed_height, closed_height});
+    wanted_closed_grid_height_ = 0;
 }
 
 void TDay_sheets_panel::fit_columns(QTableView* grid) {
-    // The given widths are the least; a longer time, name or date widens its column.
+    // The given widths are the least; a longer time, name or date widens its column, and the
+    // complaint takes the width the others leave.
     const auto* model = static_cast<const day_sheet_model*>(grid->model());
     const QFontMetrics metrics(grid->font());
-    const QFontMetrics bold_metrics([&] {
-        QFont bold = grid->font();
-        bold.setBold(true);
-        return bold;
-    }());
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics bold_metrics(bold);
+    int others = 0;
     for (int column = 0; column < day_sheet_column_count; ++column) {
+        if (column == comments_column)
+            continue;
         int width = day_sheet_columns[column].width;
         if (grid == DBGrid_closed_ && column == dob_column)
             width = closed_dob_width;
-        if (column != comments_column) {
+        width = std::max(
+            width,
+            metrics.horizontalAdvance(QLatin1String(day_sheet_columns[column].caption)) + 24);
+        for (int row = 0; row < model->rowCount(); ++row)
             width = std::max(
-                width,
-                metrics.horizontalAdvance(QLatin1String(day_sheet_columns[column].caption)) + 24);
-            for (int row = 0; row < model->rowCount(); ++row)
-                width = std::max(
-                    width, bold_metrics.horizontalAdvance(
-                               model->data(model->index(row, column), Qt::DisplayRole).toString()) +
-                               12);
-        }
+                width, bold_metrics.horizontalAdvance(
+                           model->data(model->index(row, column), Qt::DisplayRole).toString()) +
+                           12);
         grid->setColumnWidth(column, width);
+        others += width;
     }
+    grid->setColumnWidth(comments_column, std::max(day_sheet_columns[comments_column].width,
+                                                   grid->viewport()->width() - others));
 }
 
 void TDay_sheets_panel::set_database(gateway_connection& database, int doctor_id, Tlogs* logs) {

@@ -66,9 +66,10 @@ public:
     // The date picker and the grids follow the program's date and time formats.
     void apply_formats();
 
-    // Height of the open grid; kept until the tab is first laid out when set before.
-    int open_grid_height() const;
-    void set_open_grid_height(int height);
+    // Height of the closed grid below the open one; a height set before the tab is first
+    // laid out is kept until then.
+    int closed_grid_height() const;
+    void set_closed_grid_height(int height);
 
     day_sheet_model* open_model() const { return open_model_; }
     day_sheet_model* closed_model() const { return closed_model_; }
@@ -100,13 +101,13 @@ private:
     void list_day();
     void row_activated(day_sheet_model* model, const QModelIndex& index);
     void fit_columns(QTableView* grid);
-    void apply_open_grid_height();
+    void apply_closed_grid_height();
     void log_failure(const QString& reason) const;
 
     gateway_connection* database_ = nullptr;
     int doctor_id_ = 0;
     Tlogs* logs_ = nullptr;
-    int wanted_open_grid_height_ = 0; // 0 once applied
+    int wanted_closed_grid_height_ = 0; // 0 once applied
     QSplitter* splitter_ = nullptr;
     QWidget* first_name_control_ = nullptr;
     QCheckBox* CheckBox_open_ = nullptr;

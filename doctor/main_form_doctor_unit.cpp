@@ -132,7 +132,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     const QDate today = QDate::currentDate();
     Panel_day_sheets->set_day(today);
     Panel_patients->DateTimePicker_dob->setDate(today);
-    Panel_day_sheets->set_open_grid_height(data_module.cfg.doctor_day_sheets_size);
+    Panel_day_sheets->set_closed_grid_height(data_module.cfg.doctor_day_sheets_size);
     apply_date_time_formats();
     // Read once per session for the registration dialog.
     workspace_.ethnicities();
@@ -154,7 +154,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
 Tmain_form_doctor::~Tmain_form_doctor() {
     Timer1->stop();
     Timer2->stop();
-    data_module_.cfg.doctor_day_sheets_size = Panel_day_sheets->open_grid_height();
+    data_module_.cfg.doctor_day_sheets_size = Panel_day_sheets->closed_grid_height();
 }
 
 void Tmain_form_doctor::log_error(const QString& text) const {

@@ -54,6 +54,17 @@ void DaySheetsPanelTest::lists_paints_and_opens_rows() {
                  .value<QColor>(),
              QColor(0x0D, 0x92, 0x12));
 
+    // The given widths are the least; a name longer than its column widens it.
+    auto* open_grid = panel.findChild<QTableView*>(QStringLiteral("DBGrid_open"));
+    QFont bold = open_grid->font();
+    bold.setBold(true);
+    const QString last_name =
+        panel.open_model()->data(panel.open_model()->index(0, 1), Qt::DisplayRole).toString();
+    QVERIFY(open_grid->columnWidth(1) > QFontMetrics(bold).horizontalAdvance(last_name));
+    QVERIFY(open_grid->columnWidth(1) > 87);
+    for (auto [column, least] : {std::pair{0, 70}, std::pair{3, 94}, std::pair{4, 320}})
+        QVERIFY(open_grid->columnWidth(column) >= least);
+
     panel.findChild<QCheckBox*>(QStringLiteral("CheckBox_all_permisible"))->setChecked(true);
     QCOMPARE(panel.open_model()->rowCount(), 3);
     QCOMPARE(panel.closed_model()->rowCount(), 1);

@@ -208,10 +208,10 @@ void MainFormDoctorTest::day_sheet_pane_is_kept_in_the_configuration() {
             main_form.resize(1280, 800);
             main_form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&main_form));
-            QCOMPARE(main_form.Panel_day_sheets->open_grid()->height(), 230);
+            QCOMPARE(main_form.Panel_day_sheets->closed_grid()->height(), 230);
             auto* splitter = main_form.Panel_day_sheets->findChild<QSplitter*>();
             const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
-            splitter->setSizes({180, total - 180});
+            splitter->setSizes({total - 180, 180});
             main_form.hide();
         }
         QCOMPARE(module->cfg.doctor_day_sheets_size, 180);
