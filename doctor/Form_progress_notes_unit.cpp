@@ -303,14 +303,17 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         tools->addWidget(width);
     }
     tools->addSpacing(10);
-    auto* lines = new QCheckBox(QStringLiteral("Lines"), note_side);
-    lines->setObjectName(QStringLiteral("CheckBox_lines"));
-    tools->addWidget(lines);
+    CheckBox_lines_ = new QCheckBox(QStringLiteral("Lines"), note_side);
+    CheckBox_lines_->setObjectName(QStringLiteral("CheckBox_lines"));
+    tools->addWidget(CheckBox_lines_);
     tools->addStretch();
     note_box->addLayout(tools);
     connect(tool_group, &QButtonGroup::idClicked, this, &TForm_progress_notes::select_tool);
     connect(width_group, &QButtonGroup::idClicked, this, &TForm_progress_notes::set_width_choice);
-    connect(lines, &QCheckBox::toggled, this, &TForm_progress_notes::set_lines);
+    connect(CheckBox_lines_, &QCheckBox::toggled, this, [this](bool on) {
+        set_lines(on);
+        remember_lines(on);
+    });
     connect(colour_button, &QToolButton::clicked, this, [this] {
         if (tool_ >= 2)
             return;
@@ -337,8 +340,10 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
     connect(tool_buttons[0], &QToolButton::clicked, this, [this] { editor_->setCurrentIndex(1); });
     connect(tool_buttons[1], &QToolButton::clicked, this, [this] { editor_->setCurrentIndex(0); });
     connect(CheckBox_visit_note_, &QCheckBox::toggled, note_side, &QWidget::setVisible);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
+    // Earlier notes get a little more room than the page being written.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({400, 320});
     page_box->addWidget(splitter, 1);
     body->addWidget(page_column);
 
@@ -372,7 +377,7 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         ++cell;
     }
     side_box->addLayout(clinical);
-    side_box->addSpacing(8);
+    side_box->addStretch(1);
 
     auto* vitals = new QGridLayout();
     const bool pen_choices = pen_choices_available();
@@ -389,7 +394,7 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         vital_fields_[i]->setFrameShape(QFrame::Box);
         vital_fields_[i]->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false,
                                                  vital_field_kinds[i].max_length);
-        vital_fields_[i]->setMinimumHeight(44);
+        vital_fields_[i]->setFixedHeight(56);
         entry->addWidget(vital_fields_[i], 1);
         auto* choices = new QVBoxLayout();
         vital_clear_buttons_[i] = new QToolButton(group);
@@ -414,15 +419,15 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         last_vital_panels_[i] = new ink::TInk_view_panel(group);
         last_vital_panels_[i]->setObjectName(QStringLiteral("Ink_view_panel_vital_%1").arg(i + 1));
         last_vital_panels_[i]->setFrameShape(QFrame::StyledPanel);
-        last_vital_panels_[i]->setMinimumHeight(48);
+        last_vital_panels_[i]->setFixedHeight(90);
         last_vital_panels_[i]->setCursor(Qt::PointingHandCursor);
         last_vital_panels_[i]->setToolTip(QStringLiteral("Earlier values"));
         connect(last_vital_panels_[i], &ink::TInk_view_panel::clicked, this,
                 [this, index] { emit vital_history_requested(index, QCursor::pos()); });
-        column->addWidget(last_vital_panels_[i], 1);
+        column->addWidget(last_vital_panels_[i]);
         vitals->addWidget(group, index / 2, index % 2);
     }
-    side_box->addLayout(vitals, 1);
+    side_box->addLayout(vitals);
 
     auto* actions = new QHBoxLayout();
     auto* save_exit =
@@ -520,6 +525,16 @@ void TForm_progress_notes::do_not_show_help_again() {
     Panel_help_->hide();
 }
 
+void TForm_progress_notes::remember_lines(bool on) {
+    if (settings_.workstation_ini.isEmpty())
+        return;
+    ini_file ini(settings_.workstation_ini);
+    ini.write_bool(QStringLiteral("progres_form"), QStringLiteral("use_lines_in_pn"), on);
+    QString error;
+    if (!ini.save(error))
+        qWarning("%s", qPrintable(error));
+}
+
 void TForm_progress_notes::open_link(int index) {
     if (index < 0 || index >= int(settings_.links.size()))
         return;
@@ -570,7 +585,7 @@ void TForm_progress_notes::load_last_vitals() {
             continue;
         }
         if (vital.a_date_time.isValid())
-            last_vital_dates_[i]->setText(vital.a_date_time.date().toString(Qt::ISODate));
+            last_vital_dates_[i]->setText(short_date_text(vital.a_date_time.date()));
         if (!vital.str_value.isEmpty()) {
             panel->show_text(vital.str_value, message);
             if (QPlainTextEdit* text = panel->text_child()) {
@@ -675,6 +690,7 @@ void TForm_progress_notes::add_history_note(const TProgressNotes& note, int& pos
                 if (!handwriting->show_picture(stored.picture, stored.picture.height() + 5, width,
                                                message))
                     failures << unable_to(QStringLiteral("set panel information")) + message;
+                handwriting->setFixedSize(width, stored.picture.height() + 5);
             } else {
                 if (!handwriting->load_ink(as_bytes(note.image_note), message))
                     failures << unable_to(QStringLiteral("set panel information")) + message;
@@ -752,6 +768,10 @@ void TForm_progress_notes::set_width_choice(int choice) {
 
 void TForm_progress_notes::set_lines(bool on) {
     settings_.use_lines = on;
+    if (CheckBox_lines_->isChecked() != on) {
+        const QSignalBlocker quiet(CheckBox_lines_);
+        CheckBox_lines_->setChecked(on);
+    }
     if (on)
         Ink_Input_Panel_page_->draw_lines(true, settings_.lines_top, settings_.lines_space);
     else

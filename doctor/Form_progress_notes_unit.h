@@ -146,6 +146,8 @@ private:
     void paint_width_samples();
     QString help_ini_file() const;
     bool help_dismissed() const;
+    // The workstation remembers whether the page is lined.
+    void remember_lines(bool on);
     void scroll_history(int direction);
     void add_history_note(const TProgressNotes& note, int& position, QStringList& failures);
 
@@ -169,6 +171,7 @@ private:
     std::array<QToolButton*, 3> width_buttons_{};
 
     QCheckBox* CheckBox_visit_note_ = nullptr;
+    QCheckBox* CheckBox_lines_ = nullptr;
     QStackedWidget* editor_ = nullptr;
     ink::TInk_Input_Panel* Ink_Input_Panel_page_ = nullptr;
     ink::TInk_Input_Panel* Ink_Input_Panel_text_ = nullptr;

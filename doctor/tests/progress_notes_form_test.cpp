@@ -1,4 +1,5 @@
 #include "../../ink/tests/test_recognizer.h"
+#include "common/ini_file_unit.h"
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/vitals_unit.h"
@@ -86,7 +87,7 @@ private slots:
     void transcription_on_save();
     void converting_window_shows_while_recognising();
     void handwriting_is_read_for_the_transcriptionist();
-    void help_banner_until_the_user_turns_it_off();
+    void workstation_remembers_help_and_lines();
     void dynamic_link_actions_data();
     void dynamic_link_actions();
     void dynamic_link_buttons();
@@ -392,7 +393,7 @@ void ProgressNotesFormTest::handwriting_is_read_for_the_transcriptionist() {
              qPrintable(transcription));
 }
 
-void ProgressNotesFormTest::help_banner_until_the_user_turns_it_off() {
+void ProgressNotesFormTest::workstation_remembers_help_and_lines() {
     QTemporaryDir folder;
     progress_notes_settings settings;
     settings.workstation_ini = folder.filePath(QStringLiteral("doctordesk.ini"));
@@ -401,12 +402,17 @@ void ProgressNotesFormTest::help_banner_until_the_user_turns_it_off() {
         QVERIFY(opened.form.help_shown());
         opened.form.findChild<QPushButton*>(QStringLiteral("Button_help_never"))->click();
         QVERIFY(!opened.form.help_shown());
+        opened.form.findChild<QCheckBox*>(QStringLiteral("CheckBox_lines"))->click();
     }
     QFile file(settings.workstation_ini);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(file.readAll());
     QVERIFY2(written.contains(QStringLiteral("[progress_note_help]")), qPrintable(written));
     QVERIFY2(written.contains(QStringLiteral("drhouse=")), qPrintable(written));
+    QVERIFY2(
+        ini_file(settings.workstation_ini)
+            .read_bool(QStringLiteral("progres_form"), QStringLiteral("use_lines_in_pn"), false),
+        qPrintable(written));
     QVERIFY(!open_form(settings, QStringLiteral("drhouse")).form.help_shown());
     // Another user on the same workstation still sees it.
     QVERIFY(open_form(settings, QStringLiteral("drwho")).form.help_shown());
