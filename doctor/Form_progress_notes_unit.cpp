@@ -11,6 +11,7 @@
 #include "ink/ink_platform.h"
 #include "patients/short_formats_unit.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -627,8 +628,10 @@ bool TForm_progress_notes::load_history(QString& reason) {
     page_notes_ = std::move(notes);
     Label_page_->setText(cursor_.page_label());
     history_scroll_->verticalScrollBar()->setValue(0);
-    if (!failures.isEmpty())
+    if (!failures.isEmpty()) {
+        QApplication::beep();
         reason = failures.join(QStringLiteral("\r\n"));
+    }
     return true;
 }
 
@@ -923,6 +926,7 @@ bool TForm_progress_notes::save_and_exit() {
     request.for_transcription = prepare_transcription(request.text_transcription);
     QString reason;
     if (!save_visit(*database_, request, reason)) {
+        qWarning("%s", qPrintable(reason));
         if (is_permission_refusal(reason))
             show_warning(QStringLiteral("You do not have permission for this option. (to save a "
                                         "note)"));
