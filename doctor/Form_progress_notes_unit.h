@@ -64,9 +64,10 @@ struct progress_notes_settings {
         {{QStringLiteral("Link 1"), {}, 1}, {QStringLiteral("Link 2"), {}, 1}}};
     // Weight, BP, other, other: start as ink fields.
     std::array<bool, 4> ink_vitals{};
-    // The workstation's own INI file, where a user turns the help banner off.
+    // The workstation's own INI file: the help banner's dismissals and the lined-page choice.
     QString workstation_ini;
 };
+// The window's part of the workstation's configuration.
 progress_notes_settings progress_notes_settings_from(const TCFG& cfg);
 
 // True when the vital fields may switch between ink and text: a recogniser is installed or

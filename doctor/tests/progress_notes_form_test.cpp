@@ -1,4 +1,5 @@
 #include "../../ink/tests/test_recognizer.h"
+#include "common/configuration_unit.h"
 #include "common/ini_file_unit.h"
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
@@ -83,6 +84,8 @@ private slots:
     void written_visit_is_saved_and_shows_first_in_history();
     void save_note_and_duplicate();
     void last_vitals_show_beside_their_fields();
+    void transcription_choice_from_configuration_data();
+    void transcription_choice_from_configuration();
     void transcription_on_save_data();
     void transcription_on_save();
     void converting_window_shows_while_recognising();
@@ -284,6 +287,23 @@ void ProgressNotesFormTest::last_vitals_show_beside_their_fields() {
     QVERIFY(form.last_vital_panel(1)->text_child()->font().bold());
     QCOMPARE(form.last_vital_panel(2)->view_text(), long_value);
     QVERIFY(!form.last_vital_panel(2)->text_child()->font().bold());
+}
+
+void ProgressNotesFormTest::transcription_choice_from_configuration_data() {
+    QTest::addColumn<int>("configured");
+    QTest::addColumn<int>("choice");
+    QTest::newRow("0") << 0 << int(transcription_choice::never);
+    QTest::newRow("1") << 1 << int(transcription_choice::always);
+    QTest::newRow("2") << 2 << int(transcription_choice::ask);
+    QTest::newRow("other") << 7 << int(transcription_choice::never);
+}
+
+void ProgressNotesFormTest::transcription_choice_from_configuration() {
+    QFETCH(int, configured);
+    QFETCH(int, choice);
+    TCFG cfg;
+    cfg.save_for_transcription = configured;
+    QCOMPARE(int(progress_notes_settings_from(cfg).save_for_transcription), choice);
 }
 
 void ProgressNotesFormTest::transcription_on_save_data() {
