@@ -55,6 +55,7 @@ TInk_Input_Panel::~TInk_Input_Panel() {
     delete popup_menu_.data();
     delete ink_control_.data();
     delete keyboard_control_.data();
+    delete keyboard_text_control_.data();
     next_control_ = nullptr;
 }
 
@@ -80,7 +81,11 @@ void TInk_Input_Panel::make_recognition_field(int scroll_bars, int recognition_t
                                               const QString& factoid, bool focus, bool multi_line,
                                               int max_length) {
     if (Recognizers::system().count() == 0) {
-        make_keyboard_field(focus, max_length);
+        if (multi_line) {
+            make_multi_line_keyboard_field(focus, max_length, scroll_bars == 2);
+        } else {
+            make_keyboard_field(focus, max_length);
+        }
         return;
     }
     clear_fields();
@@ -138,6 +143,32 @@ void TInk_Input_Panel::make_keyboard_field(bool focus, int max_length, QChar pas
     }
 }
 
+void TInk_Input_Panel::make_multi_line_keyboard_field(bool focus, int max_length,
+                                                      bool vertical_scroll_bar) {
+    clear_fields();
+    keyboard_text_control_ = new QPlainTextEdit(this);
+    keyboard_text_control_->setObjectName(QStringLiteral("Memo_keyboard"));
+    keyboard_text_control_->setFrameShape(QFrame::NoFrame);
+    keyboard_text_control_->setTabChangesFocus(true);
+    keyboard_text_control_->setVerticalScrollBarPolicy(
+        vertical_scroll_bar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (max_length > 0) {
+        QPlainTextEdit* const memo = keyboard_text_control_;
+        connect(memo, &QPlainTextEdit::textChanged, this, [memo, max_length] {
+            const QString text = memo->toPlainText();
+            if (text.size() > max_length) {
+                const QSignalBlocker quiet(memo);
+                memo->setPlainText(text.left(max_length));
+                memo->moveCursor(QTextCursor::End);
+            }
+        });
+    }
+    fill_with(keyboard_text_control_);
+    if (focus) {
+        keyboard_text_control_->setFocus();
+    }
+}
+
 void TInk_Input_Panel::clear_fields() {
     if (recognition_control_) {
         wait_for_recognition();
@@ -150,6 +181,8 @@ void TInk_Input_Panel::clear_fields() {
     ink_control_ = nullptr;
     discard(keyboard_control_);
     keyboard_control_ = nullptr;
+    discard(keyboard_text_control_);
+    keyboard_text_control_ = nullptr;
 }
 
 void TInk_Input_Panel::clear_content(bool focus) {
@@ -171,6 +204,12 @@ void TInk_Input_Panel::clear_content(bool focus) {
             keyboard_control_->setFocus();
         }
     }
+    if (keyboard_text_control_) {
+        keyboard_text_control_->clear();
+        if (focus) {
+            keyboard_text_control_->setFocus();
+        }
+    }
 }
 
 int TInk_Input_Panel::input_kind() const {
@@ -180,7 +219,7 @@ int TInk_Input_Panel::input_kind() const {
     if (ink_control_) {
         return int(InputKind::ink);
     }
-    if (keyboard_control_) {
+    if (keyboard_control_ || keyboard_text_control_) {
         return int(InputKind::keyboard);
     }
     return int(InputKind::none);
@@ -200,6 +239,9 @@ QString TInk_Input_Panel::get_text() const {
     if (keyboard_control_) {
         return keyboard_control_->text();
     }
+    if (keyboard_text_control_) {
+        return keyboard_text_control_->toPlainText();
+    }
     return {};
 }
 
@@ -208,6 +250,8 @@ void TInk_Input_Panel::set_text(const QString& text) {
         recognition_control_->set_text(text);
     } else if (keyboard_control_) {
         keyboard_control_->setText(text);
+    } else if (keyboard_text_control_) {
+        keyboard_text_control_->setPlainText(text);
     }
 }
 
@@ -222,6 +266,10 @@ bool TInk_Input_Panel::has_content() {
         const QString text = keyboard_control_->text().trimmed();
         keyboard_control_->setText(text);
         return !text.isEmpty();
+    }
+    if (keyboard_text_control_) {
+        // Lines the doctor laid out stay as they are; only blank text is no content.
+        return !keyboard_text_control_->toPlainText().trimmed().isEmpty();
     }
     if (ink_control_) {
         const Ink& ink = ink_control_->ink();
@@ -296,6 +344,12 @@ void TInk_Input_Panel::set_on_change(std::function<void()> handler) {
                 on_change_();
             }
         });
+    } else if (keyboard_text_control_) {
+        connect(keyboard_text_control_, &QPlainTextEdit::textChanged, this, [this] {
+            if (on_change_) {
+                on_change_();
+            }
+        });
     }
 }
 
@@ -311,6 +365,9 @@ QWidget* TInk_Input_Panel::inner_control() const {
     }
     if (keyboard_control_) {
         return keyboard_control_;
+    }
+    if (keyboard_text_control_) {
+        return keyboard_text_control_;
     }
     return ink_control_;
 }

@@ -9,6 +9,7 @@
 #include <QChar>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
@@ -49,6 +50,8 @@ public:
                                 bool focus, bool multi_line, int max_length);
     // A null password character shows the text.
     void make_keyboard_field(bool focus, int max_length, QChar password_char = QChar());
+    // A keyboard box of several lines, what a multi-line recognition field falls back to.
+    void make_multi_line_keyboard_field(bool focus, int max_length, bool vertical_scroll_bar);
     void clear_fields();
     void clear_content(bool focus);
 
@@ -90,6 +93,7 @@ public:
     InkEdit* recognition_control() const { return recognition_control_; }
     InkPicture* ink_control() const { return ink_control_; }
     QLineEdit* keyboard_control() const { return keyboard_control_; }
+    QPlainTextEdit* keyboard_text_control() const { return keyboard_text_control_; }
 
 private:
     void apply_pen();
@@ -98,6 +102,7 @@ private:
     QPointer<InkEdit> recognition_control_;
     QPointer<InkPicture> ink_control_;
     QPointer<QLineEdit> keyboard_control_;
+    QPointer<QPlainTextEdit> keyboard_text_control_;
     int minimum_ink_size_ = 100;
     double pen_width_ = 53.0;
     bool ignore_pressure_ = false;

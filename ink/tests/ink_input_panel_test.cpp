@@ -80,10 +80,24 @@ private slots:
 
     void without_a_recogniser_a_recognition_field_is_a_keyboard_field() {
         QCOMPARE(Recognizers::system().count(), std::size_t(0));
-        panel->make_recognition_field(2, 1000, "DIGIT", false, true, 5);
+        panel->make_recognition_field(2, 1000, "DIGIT", false, false, 5);
         QCOMPARE(panel->input_kind(), 3);
         QCOMPARE(panel->keyboard_control()->maxLength(), 5);
         QCOMPARE(panel->keyboard_control()->echoMode(), QLineEdit::Normal);
+
+        // A multi-line field keeps the lines typed into it, within its limit.
+        panel->make_recognition_field(2, 1000, "DEFAULT", false, true, 12);
+        QCOMPARE(panel->input_kind(), 3);
+        QVERIFY(!panel->keyboard_control());
+        QPlainTextEdit* memo = panel->keyboard_text_control();
+        QVERIFY(memo);
+        QTest::keyClicks(memo, QStringLiteral("BP ok"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("Recheck in May"));
+        QCOMPARE(panel->get_text(), QStringLiteral("BP ok\nRechec"));
+        QVERIFY(panel->has_content());
+        panel->clear_content(false);
+        QVERIFY(!panel->has_content());
     }
 
     void ink_field_content_needs_more_than_the_minimum_size() {
