@@ -4,6 +4,7 @@
 #include "common/ini_file_unit.h"
 #include "common/messages_unit.h"
 #include "common/program_paths_unit.h"
+#include "doctor/vitals_history_unit.h"
 #include "doctor/vitals_unit.h"
 #include "ink/ink_functions_unit.h"
 #include "ink/ink_input_panel_unit.h"
@@ -451,6 +452,13 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
     });
     connect(clear, &QPushButton::clicked, this, &TForm_progress_notes::clear_editor);
     connect(save_note_button, &QPushButton::clicked, this, &TForm_progress_notes::save_note);
+    connect(this, &TForm_progress_notes::vital_history_requested, this,
+            [this](int index, QPoint pointer) {
+                if (!database_ || index < 0 || index >= int(std::size(vital_field_kinds)))
+                    return;
+                TForm_vitals_history::open_near(*database_, *vital_field_kinds[index].kind,
+                                                patient_id_, pointer, settings_.save_as_isf, this);
+            });
 
     // Fits a common laptop screen; smaller screens get what they have.
     QSize wanted(page_column->width() + 560, 760);
@@ -1049,9 +1057,11 @@ void TForm_progress_notes::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    if (saved_something_)
-        close_appointment_once();
     event->accept();
+    if (saved_something_) {
+        close_appointment_once();
+        emit visit_saved_and_closed();
+    }
 }
 
 } // namespace quillchart

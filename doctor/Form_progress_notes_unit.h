@@ -130,6 +130,8 @@ public:
 signals:
     // A click on the last value of a vital: weight, BP, other, other (0..3).
     void vital_history_requested(int index, QPoint global_position);
+    // The window closes after something was saved: the visit's state has changed.
+    void visit_saved_and_closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

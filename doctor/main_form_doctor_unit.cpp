@@ -381,8 +381,10 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
     }
     form->show();
     progress_notes_.push_back(form);
-    // The visit's new state shows without "Refresh".
+    // The visit's new state shows without "Refresh": now, and once its note is saved.
     Panel_day_sheets->refresh();
+    connect(form, &TForm_progress_notes::visit_saved_and_closed, Panel_day_sheets,
+            &TDay_sheets_panel::refresh);
 }
 
 } // namespace quillchart

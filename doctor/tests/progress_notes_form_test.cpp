@@ -3,6 +3,7 @@
 #include "common/ini_file_unit.h"
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
+#include "doctor/vitals_history_unit.h"
 #include "doctor/vitals_unit.h"
 #include "doctor_test_support.h"
 #include "ink/ink_input_panel_unit.h"
@@ -622,6 +623,17 @@ void ProgressNotesFormTest::clicking_a_last_value_asks_for_its_history() {
     QTest::mouseClick(opened.form.last_vital_panel(1)->text_child()->viewport(), Qt::LeftButton);
     QCOMPARE(requested.size(), 2);
     QCOMPARE(requested.at(1).at(0).toInt(), 1);
+
+    // Each click opened the history of its own kind.
+    QStringList captions;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* history = qobject_cast<TForm_vitals_history*>(window)) {
+            captions << history->windowTitle();
+            history->close();
+        }
+    captions.sort();
+    QCOMPARE(captions, (QStringList{QStringLiteral("Blood Pressure History"),
+                                    QStringLiteral("Other History")}));
 }
 
 QTEST_MAIN(ProgressNotesFormTest)

@@ -1,21 +1,28 @@
+#include "../../ink/tests/ink_widget_test_support.h"
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
 #include "doctor/main_form_doctor_unit.h"
 #include "doctor_test_support.h"
 #include "ink/ink_input_panel_unit.h"
+#include "ink/ink_panel_unit.h"
 #include "ink/ink_payload.h"
 #include "ink/ink_platform.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
 using namespace quillchart;
 using namespace quillchart::test;
 
-// A doctor logs in, opens today's appointment from the day sheet, writes a note with a blood
-// pressure, saves and exits; the note, the vital and the closed visit are in the database.
+// A doctor logs in, opens today's appointment from the day sheet, writes on the lined page
+// with the pen, adds a typed line and a blood pressure, saves and exits. Reopened, the chart
+// shows the note first in its history with the strokes read back from the database, the blood
+// pressure in its panel, and the visit in the closed list.
 class TypicalRoadTest : public QObject {
     Q_OBJECT
 
@@ -23,6 +30,37 @@ private slots:
     void doctor_writes_a_progress_note();
     void at_most_two_charts_are_open();
 };
+
+namespace {
+
+TForm_progress_notes* open_progress_notes() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* notes = qobject_cast<TForm_progress_notes*>(window); notes && notes->isVisible())
+            return notes;
+    return nullptr;
+}
+
+int row_of_patient(const day_sheet_model* model, int patient_id) {
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->appointment_at(row).patient_id == patient_id)
+            return row;
+    return -1;
+}
+
+// Three pen strokes across the page, as a tablet delivers them: press, moves, release.
+void write_with_pen(QWidget* page) {
+    for (int line = 0; line < 3; ++line) {
+        const qreal baseline = 60 + line * 40;
+        ink::testing::send_tablet(page, QEvent::TabletPress, {40, baseline}, 0.4);
+        for (int step = 1; step < 40; ++step)
+            ink::testing::send_tablet(page, QEvent::TabletMove,
+                                      {40.0 + step * 6, baseline + 8 * std::sin(step * 0.5)},
+                                      0.4 + step * 0.01);
+        ink::testing::send_tablet(page, QEvent::TabletRelease, {40 + 40 * 6, baseline}, 0.0);
+    }
+}
+
+} // namespace
 
 void TypicalRoadTest::doctor_writes_a_progress_note() {
     TRecorded_messages recorded;
@@ -40,48 +78,55 @@ void TypicalRoadTest::doctor_writes_a_progress_note() {
     QVERIFY2(module.connect_user(env.medical.login, env.medical.password, reason),
              qPrintable(reason));
     Tmain_form_doctor main_form(module);
+    main_form.show();
     main_form.Panel_day_sheets->set_open(true);
     day_sheet_model* open = main_form.Panel_day_sheets->open_model();
-    int row = -1;
-    for (int index = 0; index < open->rowCount(); ++index)
-        if (open->appointment_at(index).patient_id == patient_id)
-            row = index;
+    const int row = row_of_patient(open, patient_id);
     QVERIFY(row >= 0);
 
     auto* grid = main_form.Panel_day_sheets->findChild<QTableView*>(QStringLiteral("DBGrid_open"));
     emit grid->doubleClicked(open->index(row, 1));
-    TForm_progress_notes* form = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* notes = qobject_cast<TForm_progress_notes*>(window))
-            form = notes;
+    TForm_progress_notes* form = open_progress_notes();
     QVERIFY(form);
     QCOMPARE(form->patient_id(), patient_id);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
 
-    const ink::Ink written = written_ink(7);
-    form->ink_page()->ink_control()->set_ink(written);
+    write_with_pen(form->ink_page()->ink_control());
+    const ink::Ink written = form->ink_page()->get_ink();
+    QCOMPARE(written.strokes.size(), std::size_t(3));
     form->text_field()->set_text(QStringLiteral("Typical road"));
     form->vital_field(1)->set_text(QStringLiteral("118/76"));
-    QVERIFY2(form->save_and_exit(), qPrintable(recorded.texts().join(QLatin1Char('|'))));
-    form->close();
+    auto* save_exit = form->findChild<QPushButton*>(QStringLiteral("Button_save_exit"));
+    QVERIFY(save_exit);
+    QTest::mouseClick(save_exit, Qt::LeftButton);
+    QVERIFY2(!form->isVisible(), qPrintable(recorded.texts().join(QLatin1Char('|'))));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    main_form.Panel_day_sheets->refresh();
+    // The day sheet shows the visit closed without a refresh; reopen it from there.
     const day_sheet_model* closed = main_form.Panel_day_sheets->closed_model();
-    bool closed_visit = false;
-    for (int row = 0; row < closed->rowCount(); ++row)
-        closed_visit = closed_visit || closed->appointment_at(row).patient_id == patient_id;
-    QVERIFY(closed_visit);
+    const int closed_row = row_of_patient(closed, patient_id);
+    QVERIFY(closed_row >= 0);
+    QCOMPARE(row_of_patient(open, patient_id), -1);
+    auto* closed_grid =
+        main_form.Panel_day_sheets->findChild<QTableView*>(QStringLiteral("DBGrid_closed"));
+    emit closed_grid->doubleClicked(closed->index(closed_row, 1));
+    TForm_progress_notes* reopened = open_progress_notes();
+    QVERIFY(reopened);
+    QCOMPARE(reopened->patient_id(), patient_id);
 
-    TProgress_Notes_Cursor cursor;
-    cursor.patient_id = patient_id;
-    std::vector<TProgressNotes> notes;
-    QStringList failures;
-    QVERIFY(cursor.count_notes(*setup, reason) &&
-            cursor.load_page(*setup, notes, failures, reason));
-    QCOMPARE(notes.size(), std::size_t(1));
-    const QByteArray& payload = notes.front().image_note;
+    // First in the history, with the strokes as the database holds them.
+    const std::vector<TProgressNotes>& history = reopened->history_page();
+    QVERIFY(!history.empty());
+    QCOMPARE(history.front().text_note, QStringList{QStringLiteral("Typical road")});
+    const QByteArray& payload = history.front().image_note;
     QVERIFY(points_of(ink::stream_to_ink(
                 std::span(reinterpret_cast<const std::uint8_t*>(payload.constData()),
                           std::size_t(payload.size())))) == points_of(written));
+    QPlainTextEdit* bp = reopened->last_vital_panel(1)->text_child();
+    QVERIFY(bp);
+    QCOMPARE(bp->toPlainText(), QStringLiteral("118/76"));
+    QVERIFY(!reopened->last_vital_date(1)->text().isEmpty());
+    reopened->close();
 }
 
 void TypicalRoadTest::at_most_two_charts_are_open() {
