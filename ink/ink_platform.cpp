@@ -13,6 +13,20 @@ namespace quillchart::ink {
 
 namespace {
 
+// Pen-down and pen-up within a millimetre of each other: a tap, not writing.
+bool is_tap(const Stroke& stroke) {
+    if (stroke.packets.empty())
+        return true;
+    auto [left, right] =
+        std::minmax_element(stroke.packets.begin(), stroke.packets.end(),
+                            [](const Packet& a, const Packet& b) { return a.x < b.x; });
+    auto [top, bottom] =
+        std::minmax_element(stroke.packets.begin(), stroke.packets.end(),
+                            [](const Packet& a, const Packet& b) { return a.y < b.y; });
+    constexpr int tap_extent = 100; // HIMETRIC
+    return right->x - left->x <= tap_extent && bottom->y - top->y <= tap_extent;
+}
+
 InkRenderer screen_renderer() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         return InkRenderer(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY());
@@ -128,7 +142,16 @@ InkEdit::InkEdit(QWidget* parent) : QWidget(parent) {
         canvas_->setFocusProxy(editor_);
         canvas_->show();
         editor_->viewport()->installEventFilter(this);
-        connect(canvas_, &InkCanvas::stroke_added, this, [this] { timer_.start(); });
+        connect(canvas_, &InkCanvas::stroke_added, this, [this](std::size_t position) {
+            // A tap on a field with nothing written yet is a click that puts the caret there;
+            // after other strokes it is a dot or a full stop and stays ink.
+            if (canvas_->ink().strokes.size() == 1 && is_tap(canvas_->ink().strokes.at(position))) {
+                canvas_->delete_all_strokes();
+                editor_->setFocus(Qt::MouseFocusReason);
+                return;
+            }
+            timer_.start();
+        });
     }
 }
 

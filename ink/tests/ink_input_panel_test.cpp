@@ -354,6 +354,21 @@ private slots:
         QVERIFY(panel->has_content());
     }
 
+    void a_tap_places_the_caret_and_a_dot_after_writing_stays() {
+        panel->make_recognition_field(0, 60000, "", false, false, 0);
+        InkEdit* edit = panel->recognition_control();
+        InkCanvas* canvas = edit->canvas();
+        elsewhere->setFocus();
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, {20, 20});
+        QVERIFY(canvas->ink().strokes.empty());
+        QCOMPARE(edit->status(), RecognitionStatus::idle);
+        QCOMPARE(QApplication::focusWidget(), edit->editor());
+
+        write_on_field();
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, {80, 20});
+        QCOMPARE(canvas->ink().strokes.size(), std::size_t(2));
+    }
+
     void recognition_starts_by_itself_after_the_time_out() {
         panel->make_recognition_field(0, 50, "", false, true, 0);
         QCOMPARE(panel->recognition_control()->factoid(), QString("DEFAULT"));
