@@ -139,7 +139,7 @@ bool TInk_view_panel::show_text(const QString& text, QString& message) {
         text_->setObjectName(QStringLiteral("Memo_view"));
         text_->setReadOnly(true);
         text_->setFrameShape(QFrame::NoFrame);
-        text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         QPalette colours = text_->palette();
         colours.setColor(QPalette::Base, palette().color(QPalette::Button));
         text_->setPalette(colours);

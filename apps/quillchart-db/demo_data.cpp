@@ -21,13 +21,26 @@ constexpr int demo_ink_version = 100;
 constexpr int lines_top_himetric = 2540;
 constexpr int lines_space_himetric = 1016;
 
-const std::array<std::array<const char*, 3>, 5> handwritten_notes{{
-    {{"Feels better, sleeping well.", "BP 128/82  P 76", "Cont. current meds."}},
-    {{"Dry cough 1 wk, no fever.", "Lungs clear both sides", "Fluids, rest, review 1 wk"}},
-    {{"BP up today 146/92", "Less salt, walk daily", "Recheck in 2 weeks"}},
-    {{"Routine visit", "No new complaints", "Labs ordered"}},
-    {{"Low back pain after lifting", "No numbness in legs", "Stretches, ibuprofen prn"}},
+// What the doctor wrote by hand for each of the demo's typed notes, found by how they begin.
+struct handwritten_note {
+    const char* typed_start;
+    std::array<const char*, 3> lines;
+};
+const std::array<handwritten_note, 5> handwritten_notes{{
+    {"Patient reports", {"Feels better, sleeping well.", "BP 128/82  P 76", "Cont. current meds."}},
+    {"Complains of dry", {"Dry cough 1 wk, no fever.", "Lungs clear both sides", "Fluids, rest"}},
+    {"BP slightly", {"BP up today 146/92", "Less salt, walk daily", "Recheck in 2 weeks"}},
+    {"Routine check", {"Routine visit", "No new complaints", "Labs ordered"}},
+    {"Low back pain",
+     {"Low back pain after lifting", "No numbness in legs", "Stretches, ibuprofen"}},
 }};
+
+const handwritten_note& handwriting_for(const QString& typed, int fallback) {
+    for (const handwritten_note& note : handwritten_notes)
+        if (typed.startsWith(QLatin1String(note.typed_start)))
+            return note;
+    return handwritten_notes[std::size_t(fallback) % handwritten_notes.size()];
+}
 
 QString hex_of(const std::vector<std::uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -41,7 +54,8 @@ QString hex_of(const std::vector<std::uint8_t>& bytes) {
 }
 
 // Three lines of a doctor's hand sitting on the ruled lines of the page.
-ink::Ink handwritten_page(const recognition::SyntheticHand& hand, int note, std::uint32_t seed) {
+ink::Ink handwritten_page(const recognition::SyntheticHand& hand, const handwritten_note& note,
+                          std::uint32_t seed) {
     recognition::WritingStyle style;
     // Some doctors join their letters, some print.
     style.font = seed % 2 ? "cursive" : "futural";
@@ -49,7 +63,7 @@ ink::Ink handwritten_page(const recognition::SyntheticHand& hand, int note, std:
     style.neatness = recognition::Neatness::typical;
     style.cap_height = 520;
     ink::Ink page;
-    const auto& lines = handwritten_notes[std::size_t(note) % handwritten_notes.size()];
+    const auto& lines = note.lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ink::Ink line = hand.write(lines[i], style, seed + std::uint32_t(i), 700,
                                    lines_top_himetric + lines_space_himetric * int(i + 1) - 120);
@@ -77,13 +91,13 @@ QStringList add_demo_handwriting(PgSession& database) {
         return {};
 
     // The earlier notes of the demo doctors' patients, newest first within each chart.
-    const QVector<QStringList> notes = database.query(
-        QStringLiteral("SELECT n.pn_id, row_number() OVER (PARTITION BY n.patient_id"
-                       "                                   ORDER BY n.a_date_time DESC),"
-                       "       n.format_info <> '', dense_rank() OVER (ORDER BY n.patient_id)"
-                       "  FROM quillchart.table_progress_notes n"
-                       "  JOIN quillchart.table_users u ON u.user_id = n.user_id"
-                       " WHERE u.login_name IN ('dr_smith', 'dr_jones') AND n.image_note IS NULL"));
+    const QVector<QStringList> notes = database.query(QStringLiteral(
+        "SELECT n.pn_id, row_number() OVER (PARTITION BY n.patient_id"
+        "                                   ORDER BY n.a_date_time DESC),"
+        "       n.format_info <> '', dense_rank() OVER (ORDER BY n.patient_id), n.text_note"
+        "  FROM quillchart.table_progress_notes n"
+        "  JOIN quillchart.table_users u ON u.user_id = n.user_id"
+        " WHERE u.login_name IN ('dr_smith', 'dr_jones') AND n.image_note IS NULL"));
     if (notes.isEmpty())
         return {};
 
@@ -102,32 +116,26 @@ QStringList add_demo_handwriting(PgSession& database) {
             const int chart = row.at(3).toInt();
             const std::uint32_t seed = std::uint32_t(row.at(0).toInt());
             std::vector<std::uint8_t> payload;
-            bool keep_text = true;
+            const handwritten_note& written = handwriting_for(row.at(4), chart + newest);
             if (newest == 1 || (newest == 4 && lined)) {
-                // Written on the page; the typed line stays beside it.
-                payload = ink::ink_to_stream(handwritten_page(hand, chart + newest, seed));
+                // Written on the page instead of typed.
+                payload = ink::ink_to_stream(handwritten_page(hand, written, seed));
                 ++ink_notes;
             } else if (newest == 2) {
                 // Kept as a picture only, as workstations that save JPEG do.
-                payload = ink::ink_to_jpeg(handwritten_page(hand, chart + newest, seed),
+                payload = ink::ink_to_jpeg(handwritten_page(hand, written, seed),
                                            ink::CompressionCode::maximum);
-                keep_text = false;
                 ++picture_notes;
             } else if (newest == 3) {
                 payload = samples[std::size_t(chart) % samples.size()];
-                keep_text = false;
                 ++sample_notes;
             } else {
                 continue;
             }
             database.query(QStringLiteral("UPDATE quillchart.table_progress_notes"
-                                          "   SET image_note = $1::bytea,"
-                                          "       text_note = CASE WHEN $2 THEN text_note"
-                                          "                   ELSE '' END"
-                                          " WHERE pn_id = $3"),
-                           {hex_of(payload),
-                            keep_text ? QStringLiteral("true") : QStringLiteral("false"),
-                            row.at(0)});
+                                          "   SET image_note = $1::bytea, text_note = ''"
+                                          " WHERE pn_id = $2"),
+                           {hex_of(payload), row.at(0)});
         }
         database.query(QStringLiteral("INSERT INTO quillchart.demo_version (version, name) "
                                       "VALUES ($1, 'handwritten notes')"),
