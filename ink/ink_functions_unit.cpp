@@ -68,8 +68,20 @@ StoredHandwriting read_stored_handwriting(std::span<const std::uint8_t> payload,
         return stored;
     }
     if (application_ink_pure || !is_jpeg(payload)) {
-        stored.kind = StoredHandwriting::Kind::ink;
-        stored.ink = stream_to_ink(payload);
+        try {
+            stored.kind = StoredHandwriting::Kind::ink;
+            stored.ink = stream_to_ink(payload);
+            return stored;
+        } catch (const InkConversionError&) {
+            // A workstation that saves only ink still shows the pictures others saved, rather
+            // than an empty note; anything else keeps the reason why it cannot be read.
+            if (!application_ink_pure || !is_jpeg(payload)) {
+                throw;
+            }
+        }
+        stored.ink = {};
+        stored.kind = StoredHandwriting::Kind::picture;
+        stored.picture = jpeg_to_bitmap(payload);
     } else {
         stored.kind = StoredHandwriting::Kind::picture;
         stored.picture = jpeg_to_bitmap(payload);

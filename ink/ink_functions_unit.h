@@ -45,7 +45,8 @@ struct StoredHandwriting {
 };
 
 // Empty bytes are no handwriting; with application_ink_pure, or when the bytes are not a JPEG,
-// they are loaded as ink; otherwise decoded as a picture. Throws InkConversionError.
+// they are loaded as ink; otherwise decoded as a picture. A JPEG read with application_ink_pure
+// that does not load as ink is decoded as a picture too. Throws InkConversionError.
 StoredHandwriting read_stored_handwriting(std::span<const std::uint8_t> payload,
                                           bool application_ink_pure);
 

@@ -76,14 +76,21 @@ TEST(ReadStoredHandwriting, TellsInkFromPictures) {
         EXPECT_EQ(stored.kind, StoredHandwriting::Kind::ink);
         EXPECT_EQ(stored.ink.strokes.size(), 1u);
     }
-    const auto picture = read_stored_handwriting(jpeg, false);
-    EXPECT_EQ(picture.kind, StoredHandwriting::Kind::picture);
-    EXPECT_EQ(picture.picture.size(), QSize(302, 122));
-    try {
-        read_stored_handwriting(jpeg, true);
-        FAIL() << "a JPEG was taken for ink";
-    } catch (const InkConversionError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Unable to convert Stream into Ink.\r\n", 0), 0u);
+    // A workstation that reads everything as ink still shows a picture saved elsewhere.
+    for (bool pure : {false, true}) {
+        const auto picture = read_stored_handwriting(jpeg, pure);
+        EXPECT_EQ(picture.kind, StoredHandwriting::Kind::picture);
+        EXPECT_EQ(picture.picture.size(), QSize(302, 122));
+    }
+    // Bytes that are neither keep the reason they cannot be read.
+    const std::vector<std::uint8_t> neither{0x00, 0x05, 0x01, 0x02, 0x03};
+    for (bool pure : {false, true}) {
+        try {
+            read_stored_handwriting(neither, pure);
+            FAIL() << "unreadable bytes were shown";
+        } catch (const InkConversionError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Unable to convert Stream into Ink.\r\n", 0), 0u);
+        }
     }
 }
 
