@@ -535,6 +535,7 @@ void TForm_progress_notes::do_not_show_help_again() {
 }
 
 void TForm_progress_notes::remember_lines(bool on) {
+    emit lines_choice_changed(on);
     if (settings_.workstation_ini.isEmpty())
         return;
     ini_file ini(settings_.workstation_ini);

@@ -132,6 +132,8 @@ signals:
     void vital_history_requested(int index, QPoint global_position);
     // The window closes after something was saved: the visit's state has changed.
     void visit_saved_and_closed();
+    // The doctor turned the ruled lines on or off; the next chart opens the same way.
+    void lines_choice_changed(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -385,6 +385,8 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
     Panel_day_sheets->refresh();
     connect(form, &TForm_progress_notes::visit_saved_and_closed, Panel_day_sheets,
             &TDay_sheets_panel::refresh);
+    connect(form, &TForm_progress_notes::lines_choice_changed, this,
+            [this](bool on) { data_module_.cfg.use_lines_in_pn = on; });
 }
 
 } // namespace quillchart

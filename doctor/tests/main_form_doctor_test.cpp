@@ -34,6 +34,7 @@ private slots:
     void chart_from_the_patient_list();
     void day_sheet_pane_is_kept_in_the_configuration();
     void turned_screen_applies_the_formats_again();
+    void next_chart_opens_with_the_lines_last_chosen();
 
 private:
     static std::vector<TForm_progress_notes*> open_charts();
@@ -244,6 +245,29 @@ void MainFormDoctorTest::turned_screen_applies_the_formats_again() {
     QCOMPARE(main_form.Panel_patients->DateTimePicker_dob->displayFormat(),
              QStringLiteral("yyyy-MM-dd"));
     QVERIFY(!main_form.screen_turned(width + 1));
+}
+
+void MainFormDoctorTest::next_chart_opens_with_the_lines_last_chosen() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    auto module = doctor_module();
+    module->cfg.use_lines_in_pn = false;
+    Tmain_form_doctor main_form(*module);
+    for (bool lines : {true, false}) {
+        TDoctor_appointment visit;
+        visit.patient_id = patient_of(*setup, env.medical.login);
+        visit.doctor_id = user_id_of(env.medical.login);
+        main_form.open_chart(visit, {});
+        const auto charts = open_charts();
+        QCOMPARE(charts.size(), std::size_t(1));
+        auto* box = charts.front()->findChild<QCheckBox*>(QStringLiteral("CheckBox_lines"));
+        QVERIFY(box);
+        QCOMPARE(box->isChecked(), !lines);
+        box->click();
+        QCOMPARE(module->cfg.use_lines_in_pn, lines);
+        charts.front()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 QTEST_MAIN(MainFormDoctorTest)
