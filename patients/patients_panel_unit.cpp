@@ -2,6 +2,7 @@
 
 #include "common/messages_unit.h"
 #include "ink/ink_input_panel_unit.h"
+#include "ink/ink_platform.h"
 #include "patients/Form_advanced_search_unit.h"
 #include "patients/Form_insurance_unit.h"
 #include "patients/Form_patient_unit.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillchart {
@@ -52,10 +54,17 @@ TPatients_panel::TPatients_panel(patient_workspace& workspace, workstation where
     auto* lookup = new QHBoxLayout;
     Ink_Input_Panel_last_name = new ink::TInk_Input_Panel(this);
     Ink_Input_Panel_last_name->setObjectName(QStringLiteral("Ink_Input_Panel_last_name"));
-    Ink_Input_Panel_last_name->setFixedSize(220, 30);
+    // Handwriting needs room for the pen; typing does not.
+    const bool handwriting = ink::Recognizers::system().count() > 0;
+    Ink_Input_Panel_last_name->setFixedSize(220, handwriting ? 40 : 30);
     Ink_Input_Panel_last_name->setFrameShape(QFrame::StyledPanel);
     Ink_Input_Panel_last_name->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false,
                                                       20);
+    Button_clear_last_name = new QToolButton(this);
+    Button_clear_last_name->setObjectName(QStringLiteral("Button_clear_last_name"));
+    Button_clear_last_name->setText(QStringLiteral("X"));
+    Button_clear_last_name->setFixedSize(28, 28);
+    Button_clear_last_name->setVisible(handwriting);
     CheckBox_dob = new QCheckBox(QStringLiteral("DOB"), this);
     CheckBox_dob->setObjectName(QStringLiteral("CheckBox_dob"));
     DateTimePicker_dob = new QDateEdit(QDate::currentDate(), this);
@@ -70,6 +79,7 @@ TPatients_panel::TPatients_panel(patient_workspace& workspace, workstation where
     CheckBox_open_refresh->setObjectName(QStringLiteral("CheckBox_open_refresh"));
     lookup->addWidget(new QLabel(QStringLiteral("Last Name"), this));
     lookup->addWidget(Ink_Input_Panel_last_name);
+    lookup->addWidget(Button_clear_last_name);
     lookup->addSpacing(10);
     lookup->addWidget(CheckBox_dob);
     lookup->addWidget(DateTimePicker_dob);
@@ -171,6 +181,9 @@ TPatients_panel::TPatients_panel(patient_workspace& workspace, workstation where
     else
         Ink_Input_Panel_last_name->set_on_change(look_up);
     connect(Edit_file_id, &QLineEdit::returnPressed, this, look_up);
+    Ink_Input_Panel_last_name->set_next_control(CheckBox_dob);
+    connect(Button_clear_last_name, &QToolButton::clicked, this,
+            [this] { Ink_Input_Panel_last_name->clear_content(true); });
     connect(Grid_patient_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { show_patient_summary(current.row()); });
     connect(Button_add_patient, &QPushButton::clicked, this, [this] { Button_add_patientClick(); });

@@ -10,6 +10,7 @@ class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QTableView;
 
 namespace quillchart {
@@ -46,6 +47,7 @@ public:
     void Button_advanced_searchClick();
 
     ink::TInk_Input_Panel* Ink_Input_Panel_last_name = nullptr;
+    QToolButton* Button_clear_last_name = nullptr;
     QCheckBox* CheckBox_dob = nullptr;
     QDateEdit* DateTimePicker_dob = nullptr;
     QLineEdit* Edit_file_id = nullptr;
