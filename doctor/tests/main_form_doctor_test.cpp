@@ -4,6 +4,9 @@
 #include "doctor/main_form_doctor_unit.h"
 #include "doctor_test_support.h"
 #include "ink/ink_input_panel_unit.h"
+#include "ink/ink_platform.h"
+#include "ink/recognition_engine_unit.h"
+#include "ink/synthetic_ink.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
 
@@ -16,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace quillchart;
@@ -35,6 +39,7 @@ private slots:
     void day_sheet_pane_is_kept_in_the_configuration();
     void turned_screen_applies_the_formats_again();
     void next_chart_opens_with_the_lines_last_chosen();
+    void chart_by_handwritten_name();
 
 private:
     static std::vector<TForm_progress_notes*> open_charts();
@@ -268,6 +273,39 @@ void MainFormDoctorTest::next_chart_opens_with_the_lines_last_chosen() {
         charts.front()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The doctor writes the patient's names with the pen on the day sheet and asks for the chart.
+void MainFormDoctorTest::chart_by_handwritten_name() {
+    std::string failure;
+    if (!recognition::install_handwriting_recognizer(failure))
+        QSKIP(failure.c_str());
+    const auto uninstall = qScopeGuard([] { recognition::uninstall_handwriting_recognizer(); });
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const int patient_id =
+        add_patient(*setup, new_patient(QStringLiteral("Thornbury"), QStringLiteral("Edith"),
+                                        user_id_of(env.medical.login)));
+
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    main_form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main_form));
+    TDay_sheets_panel* day_sheets = main_form.Panel_day_sheets;
+    QCOMPARE(day_sheets->Ink_Input_Panel_last_name->kind(), ink::InputKind::recognition);
+    QVERIFY(day_sheets->Button_clear_last_name->isVisible());
+    const recognition::SyntheticHand hand;
+    const recognition::WritingStyle neat =
+        recognition::standard_styles(recognition::Neatness::neat)[0];
+    day_sheets->Ink_Input_Panel_last_name->recognition_control()->canvas()->set_ink(
+        hand.write("Thornbury", neat, 3, 150, 800));
+    day_sheets->Ink_Input_Panel_first_name->recognition_control()->canvas()->set_ink(
+        hand.write("Edith", neat, 4, 150, 800));
+    QTest::mouseClick(day_sheets->Button_progress_notes, Qt::LeftButton);
+    const auto charts = open_charts();
+    QVERIFY2(charts.size() == 1, qPrintable(day_sheets->Ink_Input_Panel_last_name->get_text() +
+                                            QLatin1Char('|') + recorded->texts().join('|')));
+    QCOMPARE(charts.front()->patient_id(), patient_id);
 }
 
 QTEST_MAIN(MainFormDoctorTest)
