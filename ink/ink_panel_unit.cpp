@@ -145,7 +145,8 @@ bool TInk_view_panel::show_text(const QString& text, QString& message) {
         text_->setPalette(colours);
         text_->setPlainText(text);
         text_->setGeometry(rect());
-        text_->viewport()->installEventFilter(this);
+        text_viewport_ = text_->viewport();
+        text_viewport_->installEventFilter(this);
         text_->show();
         message.clear();
         return true;
@@ -190,8 +191,9 @@ void TInk_view_panel::mouseReleaseEvent(QMouseEvent* event) {
 
 bool TInk_view_panel::eventFilter(QObject* watched, QEvent* event) {
     // The picture leaves its clicks to the panel; the memo keeps them, so they are passed on.
-    if (text_ && watched == text_->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // The memo itself is not asked for its viewport: events reach here while it is destroyed.
+    if (event->type() == QEvent::MouseButtonRelease && watched == text_viewport_ &&
+        text_viewport_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         emit clicked();
     }
     return QFrame::eventFilter(watched, event);

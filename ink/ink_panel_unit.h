@@ -69,6 +69,7 @@ private:
     QPointer<InkOverlay> overlay_;
     QPointer<QLabel> picture_;
     QPointer<QPlainTextEdit> text_;
+    QPointer<QWidget> text_viewport_;
     double pen_width_ = 53.0;
     bool ignore_pressure_ = false;
     ViewState state_ = ViewState::empty_or_text;
