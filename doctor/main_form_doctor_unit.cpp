@@ -10,6 +10,7 @@
 #include "patients/short_formats_unit.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
@@ -197,6 +198,17 @@ void Tmain_form_doctor::Timer1Timer() {
 
 void Tmain_form_doctor::Timer2Timer() {
     screen_turned(current_screen_width());
+}
+
+void Tmain_form_doctor::closeEvent(QCloseEvent* event) {
+    Tmain_form::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    for (const QPointer<TForm_progress_notes>& chart : progress_notes_)
+        if (chart && chart->isVisible() && !chart->close()) {
+            event->ignore();
+            return;
+        }
 }
 
 void Tmain_form_doctor::changeEvent(QEvent* event) {

@@ -82,6 +82,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // After the closing question, the open charts close first, each asking about what is
+    // not saved; a chart kept open keeps the program running.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

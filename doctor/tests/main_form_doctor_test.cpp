@@ -40,6 +40,7 @@ private slots:
     void turned_screen_applies_the_formats_again();
     void next_chart_opens_with_the_lines_last_chosen();
     void chart_by_handwritten_name();
+    void closing_asks_the_open_charts_first();
 
 private:
     static std::vector<TForm_progress_notes*> open_charts();
@@ -306,6 +307,38 @@ void MainFormDoctorTest::chart_by_handwritten_name() {
     QVERIFY2(charts.size() == 1, qPrintable(day_sheets->Ink_Input_Panel_last_name->get_text() +
                                             QLatin1Char('|') + recorded->texts().join('|')));
     QCOMPARE(charts.front()->patient_id(), patient_id);
+}
+
+// Ending doctordesk never drops a note being written: each open chart asks first.
+void MainFormDoctorTest::closing_asks_the_open_charts_first() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    main_form.show();
+    TDoctor_appointment visit;
+    visit.patient_id = patient_of(*setup, env.medical.login);
+    visit.doctor_id = user_id_of(env.medical.login);
+    main_form.open_chart(visit, {});
+    QCOMPARE(open_charts().size(), std::size_t(1));
+    TForm_progress_notes* chart = open_charts().front();
+    chart->text_field()->set_text(QStringLiteral("Half-written note"));
+
+    // Yes to closing Quillchart, Cancel to the unsaved note: both windows stay.
+    recorded->answers = {Answer::yes, Answer::cancel};
+    QVERIFY(!main_form.close());
+    QVERIFY(main_form.isVisible());
+    QCOMPARE(open_charts().size(), std::size_t(1));
+    QCOMPARE(chart->text_field()->get_text(), QStringLiteral("Half-written note"));
+
+    // Yes, then No to saving: the chart closes without a note, then the window.
+    recorded->answers = {Answer::yes, Answer::no};
+    QVERIFY(main_form.close());
+    QVERIFY(open_charts().empty());
+    QCOMPARE(count_of(QStringLiteral("SELECT count(*) FROM quillchart.table_progress_notes "
+                                     "WHERE patient_id = $1::integer"),
+                      visit.patient_id),
+             QStringLiteral("0"));
 }
 
 QTEST_MAIN(MainFormDoctorTest)
