@@ -5,7 +5,7 @@
 #include "common/messages_unit.h"
 
 #include <QCloseEvent>
-
+#include <QTabWidget>
 #include <exception>
 
 namespace quillchart {
@@ -22,6 +22,18 @@ void handle_unhandled_error(const QString& message, Tlogs* logs) {
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, QLatin1String(caption));
+    return page;
+}
+
+Tlogs* program_logs() {
+    auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
+    return application ? application->logs : nullptr;
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

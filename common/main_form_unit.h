@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+class QTabWidget;
+
 namespace quillchart {
 
 class TDataModule1;
@@ -30,6 +32,12 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
     Tlogs* logs = nullptr;
 };
+
+// The running program's log; null outside the programs (in tests, for instance).
+Tlogs* program_logs();
+
+// A new empty page of a main window's page control, named for tests and styles.
+QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption);
 
 // Base of the main windows of doctordesk, frontdesk and admintool: sky blue, keeps its
 // place, shows the login in its caption and asks before it closes.

@@ -26,18 +26,6 @@ namespace quillchart {
 
 namespace {
 
-Tlogs* program_logs() {
-    auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
-    return application ? application->logs : nullptr;
-}
-
-QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
-    auto* page = new QWidget(tabs);
-    page->setObjectName(QLatin1String(name));
-    tabs->addTab(page, QLatin1String(caption));
-    return page;
-}
-
 const QString restart_advice =
     QStringLiteral("\r\nIf the problem persists you should restart Quillchart.");
 

@@ -25,11 +25,6 @@ namespace quillchart {
 
 namespace {
 
-Tlogs* program_logs() {
-    auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
-    return application ? application->logs : nullptr;
-}
-
 QString history_caption(const QString& kind) {
     if (kind == vital_table_bp)
         return QStringLiteral("Blood Pressure History");

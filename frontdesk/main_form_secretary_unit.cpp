@@ -12,22 +12,6 @@
 
 namespace quillchart {
 
-namespace {
-
-Tlogs* program_logs() {
-    auto* application = qobject_cast<TApplication*>(QCoreApplication::instance());
-    return application ? application->logs : nullptr;
-}
-
-QWidget* add_tab(QTabWidget* tabs, const char* name, const char* caption) {
-    auto* page = new QWidget(tabs);
-    page->setObjectName(QLatin1String(name));
-    tabs->addTab(page, QLatin1String(caption));
-    return page;
-}
-
-} // namespace
-
 Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_module, QWidget* parent)
     : Tmain_form(QStringLiteral("main_form_secretary"), data_module,
                  QStringLiteral("Do you want to close Quillchart?"), parent),
