@@ -50,10 +50,6 @@ int page_width_pixels(const QWidget* widget) {
     return qRound(7.0729 * widget->logicalDpiX());
 }
 
-std::span<const std::uint8_t> as_bytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
-}
-
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
     auto* made = new QPushButton(caption, parent);
     made->setObjectName(name);
@@ -605,7 +601,7 @@ void TForm_progress_notes::load_last_vitals() {
                 text->setFont(font);
             }
         } else if (vital.image_is_ink) {
-            panel->show_ink(as_bytes(vital.image_value), message);
+            panel->show_ink(ink::bytes_of(vital.image_value), message);
         } else {
             QImage picture;
             if (vital.to_picture(reason, picture))
@@ -697,14 +693,14 @@ void TForm_progress_notes::add_history_note(const TProgressNotes& note, int& pos
         QString message;
         try {
             const ink::StoredHandwriting stored =
-                ink::read_stored_handwriting(as_bytes(note.image_note), cursor_.read_as_ink);
+                ink::read_stored_handwriting(ink::bytes_of(note.image_note), cursor_.read_as_ink);
             if (stored.kind == ink::StoredHandwriting::Kind::picture) {
                 if (!handwriting->show_picture(stored.picture, stored.picture.height() + 5, width,
                                                message))
                     failures << unable_to(QStringLiteral("set panel information")) + message;
                 handwriting->setFixedSize(width, stored.picture.height() + 5);
             } else {
-                if (!handwriting->load_ink(as_bytes(note.image_note), message))
+                if (!handwriting->load_ink(ink::bytes_of(note.image_note), message))
                     failures << unable_to(QStringLiteral("set panel information")) + message;
                 if (ink::InkPicture* control = handwriting->ink_control())
                     control->set_back_color(QColor(Qt::white));
@@ -1017,10 +1013,10 @@ void TForm_progress_notes::duplicate(int pn_id) {
     Ink_Input_Panel_text_->set_text(found->text_note.join(QLatin1Char('\n')));
     Ink_Input_Panel_page_->clear_content(false);
     // A copy of the strokes; a note kept only as a picture has none to copy.
-    if (!found->image_note.isEmpty() && !ink::is_jpeg(as_bytes(found->image_note))) {
+    if (!found->image_note.isEmpty() && !ink::is_jpeg(ink::bytes_of(found->image_note))) {
         try {
             Ink_Input_Panel_page_->ink_control()->set_ink(
-                ink::stream_to_ink(as_bytes(found->image_note)));
+                ink::stream_to_ink(ink::bytes_of(found->image_note)));
         } catch (const std::exception& error) {
             show_warning(exception_text(error));
         }

@@ -9,10 +9,6 @@ namespace quillchart {
 
 namespace {
 
-QByteArray to_byte_array(const ink::Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
 // The value of key in section [lines] of an INI text; 0 when absent or unreadable.
 double lines_value(const QStringList& lines, const QString& key) {
     bool in_section = false;
@@ -68,8 +64,9 @@ bool TProgressNotes::make_payload(const ink::Ink& ink, QByteArray& payload, QStr
         return false;
     }
     try {
-        payload = to_byte_array(save_as_isf ? ink::ink_to_stream(ink)
-                                            : ink::ink_to_jpeg(ink, ink::CompressionCode::maximum));
+        payload =
+            ink::byte_array_of(save_as_isf ? ink::ink_to_stream(ink)
+                                           : ink::ink_to_jpeg(ink, ink::CompressionCode::maximum));
         return true;
     } catch (const std::exception& error) {
         reason = QStringLiteral("Unable to get the ink.\r\nReason: ") + exception_text(error);

@@ -33,10 +33,6 @@ QString history_caption(const QString& kind) {
     return QStringLiteral("Other History");
 }
 
-std::span<const std::uint8_t> as_bytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
-}
-
 QRect desktop_at(QPoint point) {
     QScreen* screen = QGuiApplication::screenAt(point);
     if (!screen)
@@ -241,9 +237,9 @@ bool TForm_vitals_history::show_value(ink::TInk_view_panel& panel, const result_
             return true;
         }
         vital.image_value = rows.value(row, QStringLiteral("image_value")).toByteArray();
-        vital.image_is_ink = !ink::is_jpeg(as_bytes(vital.image_value));
+        vital.image_is_ink = !ink::is_jpeg(ink::bytes_of(vital.image_value));
         if (vital.image_is_ink)
-            return panel.show_ink(as_bytes(vital.image_value), reason);
+            return panel.show_ink(ink::bytes_of(vital.image_value), reason);
         QImage picture;
         return vital.to_picture(reason, picture) && panel.show_picture(picture, true, reason);
     } catch (const std::exception& error) {

@@ -4,18 +4,6 @@
 
 namespace quillchart {
 
-namespace {
-
-QByteArray to_byte_array(const ink::Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-std::span<const std::uint8_t> as_bytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
-}
-
-} // namespace
-
 int vital_number_of(const QString& kind) {
     const QString* const kinds[] = {&vital_table_bp, &vital_table_weight, &vital_table_other_1,
                                     &vital_table_other_2};
@@ -47,7 +35,7 @@ bool TVitals::read_last(QString& reason, gateway_connection& database) {
     str_value = rows.value(0, QStringLiteral("str_value")).toString();
     if (str_value.isEmpty()) {
         image_value = rows.value(0, QStringLiteral("image_value")).toByteArray();
-        image_is_ink = !ink::is_jpeg(as_bytes(image_value));
+        image_is_ink = !ink::is_jpeg(ink::bytes_of(image_value));
     }
     return true;
 }
@@ -65,9 +53,9 @@ bool TVitals::save(QString& reason, bool has_ink, bool check_ink, qint32 patient
             return false;
         }
         try {
-            payload =
-                to_byte_array(save_as_isf ? ink::ink_to_stream(ink)
-                                          : ink::ink_to_jpeg(ink, ink::CompressionCode::maximum));
+            payload = ink::byte_array_of(
+                save_as_isf ? ink::ink_to_stream(ink)
+                            : ink::ink_to_jpeg(ink, ink::CompressionCode::maximum));
         } catch (const std::exception& error) {
             reason = QStringLiteral("Unable to get the ink.\r\nReason: ") + exception_text(error);
             return false;
@@ -100,7 +88,7 @@ bool TVitals::to_picture(QString& reason, QImage& picture) const {
     reason.clear();
     if (image_is_ink) {
         try {
-            const ink::Ink ink = ink::stream_to_ink(as_bytes(image_value));
+            const ink::Ink ink = ink::stream_to_ink(ink::bytes_of(image_value));
             const ink::Bytes jpeg = ink::ink_to_jpeg(ink, ink::CompressionCode::none);
             picture = ink::jpeg_to_bitmap(jpeg);
             return true;
@@ -111,7 +99,7 @@ bool TVitals::to_picture(QString& reason, QImage& picture) const {
         }
     }
     try {
-        picture = ink::jpeg_to_bitmap(as_bytes(image_value));
+        picture = ink::jpeg_to_bitmap(ink::bytes_of(image_value));
         return true;
     } catch (const std::exception& error) {
         reason = QStringLiteral("Unable to convert JPG into bmp format.\r\nReason: ") +

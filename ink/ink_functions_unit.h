@@ -7,6 +7,7 @@
 #include "ink/ink_payload.h"
 #include "ink/ink_renderer.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <cstdint>
@@ -28,6 +29,17 @@ QImage jpeg_to_bitmap(std::span<const std::uint8_t> jpeg_stream);
 std::vector<std::uint8_t> ink_to_jpeg(const Ink& ink, CompressionCode compression);
 std::vector<std::uint8_t> isf_stream_to_jpeg(std::span<const std::uint8_t> isf_stream,
                                              CompressionCode compression);
+
+// A payload as the database gave it, seen as the bytes the conversions take.
+inline std::span<const std::uint8_t> bytes_of(const QByteArray& payload) {
+    return {reinterpret_cast<const std::uint8_t*>(payload.constData()),
+            std::size_t(payload.size())};
+}
+
+// A payload made here, as the database takes it.
+inline QByteArray byte_array_of(const Bytes& payload) {
+    return QByteArray(reinterpret_cast<const char*>(payload.data()), qsizetype(payload.size()));
+}
 
 // True when the JPEG decoder accepts the bytes. Never throws.
 bool is_jpeg(std::span<const std::uint8_t> stream) noexcept;
