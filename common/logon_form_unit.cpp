@@ -6,8 +6,8 @@
 #include "ink/ink_recognizers.h"
 
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,15 +72,25 @@ Tlogon_form_keyboard::Tlogon_form_keyboard(QWidget* parent) : Tlogon_dialog(pare
     setFixedWidth(312);
 }
 
-QString Tlogon_form_keyboard::user_name() const { return Edit_user_name->text(); }
+QString Tlogon_form_keyboard::user_name() const {
+    return Edit_user_name->text();
+}
 
-void Tlogon_form_keyboard::set_user_name(const QString& name) { Edit_user_name->setText(name); }
+void Tlogon_form_keyboard::set_user_name(const QString& name) {
+    Edit_user_name->setText(name);
+}
 
-QString Tlogon_form_keyboard::password() const { return Edit_password->text(); }
+QString Tlogon_form_keyboard::password() const {
+    return Edit_password->text();
+}
 
-void Tlogon_form_keyboard::clear_password() { Edit_password->clear(); }
+void Tlogon_form_keyboard::clear_password() {
+    Edit_password->clear();
+}
 
-void Tlogon_form_keyboard::focus_first(bool password_field) { focus_password_ = password_field; }
+void Tlogon_form_keyboard::focus_first(bool password_field) {
+    focus_password_ = password_field;
+}
 
 void Tlogon_form_keyboard::showEvent(QShowEvent* event) {
     Tlogon_dialog::showEvent(event);
@@ -123,14 +133,6 @@ QLabel* logon_picture(QWidget* parent) {
     return picture;
 }
 
-QToolButton* clear_button(QWidget* parent, const QString& name) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(QStringLiteral("X"));
-    button->setFixedSize(24, 24);
-    return button;
-}
-
 } // namespace
 
 Tlogon_form::Tlogon_form(QWidget* parent)
@@ -150,8 +152,10 @@ Tlogon_form::Tlogon_form(QWidget* parent)
     Ink_Input_Panel_user->setObjectName(QStringLiteral("Ink_Input_Panel_user"));
     Ink_Input_Panel_pass = new ink::TInk_Input_Panel(this);
     Ink_Input_Panel_pass->setObjectName(QStringLiteral("Ink_Input_Panel_pass"));
-    Button_clear_user = clear_button(this, QStringLiteral("Button_clear_user"));
-    Button_clear_pass = clear_button(this, QStringLiteral("Button_clear_pass"));
+    Button_clear_user =
+        ink::make_clear_button(Ink_Input_Panel_user, QStringLiteral("Button_clear_user"), this, 24);
+    Button_clear_pass =
+        ink::make_clear_button(Ink_Input_Panel_pass, QStringLiteral("Button_clear_pass"), this, 24);
     const int field_height = handwriting_ ? 44 : 26;
     for (ink::TInk_Input_Panel* field : {Ink_Input_Panel_user, Ink_Input_Panel_pass})
         field->setFixedHeight(field_height);
@@ -192,10 +196,6 @@ Tlogon_form::Tlogon_form(QWidget* parent)
     Button_clear_user->setVisible(handwriting_);
     Button_clear_pass->setVisible(handwriting_);
 
-    connect(Button_clear_user, &QToolButton::clicked, this,
-            [this] { Ink_Input_Panel_user->clear_content(true); });
-    connect(Button_clear_pass, &QToolButton::clicked, this,
-            [this] { Ink_Input_Panel_pass->clear_content(true); });
     connect(Button_login, &QPushButton::clicked, this, &Tlogon_form::Button_loginClick);
     connect(Button_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -212,13 +212,21 @@ void Tlogon_form::set_pen(int pen_size, bool ignore_pressure) {
     }
 }
 
-QString Tlogon_form::user_name() const { return Ink_Input_Panel_user->get_text(); }
+QString Tlogon_form::user_name() const {
+    return Ink_Input_Panel_user->get_text();
+}
 
-void Tlogon_form::set_user_name(const QString& name) { Ink_Input_Panel_user->set_text(name); }
+void Tlogon_form::set_user_name(const QString& name) {
+    Ink_Input_Panel_user->set_text(name);
+}
 
-QString Tlogon_form::password() const { return Ink_Input_Panel_pass->get_text(); }
+QString Tlogon_form::password() const {
+    return Ink_Input_Panel_pass->get_text();
+}
 
-void Tlogon_form::clear_password() { Ink_Input_Panel_pass->clear_content(false); }
+void Tlogon_form::clear_password() {
+    Ink_Input_Panel_pass->clear_content(false);
+}
 
 void Tlogon_form::focus_first(bool password_field) {
     focus_password_ = password_field;

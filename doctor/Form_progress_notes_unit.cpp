@@ -395,9 +395,8 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         vital_fields_[i]->setFixedHeight(56);
         entry->addWidget(vital_fields_[i], 1);
         auto* choices = new QVBoxLayout();
-        vital_clear_buttons_[i] = new QToolButton(group);
-        vital_clear_buttons_[i]->setText(QStringLiteral("X"));
-        vital_clear_buttons_[i]->setObjectName(QStringLiteral("Button_clear_vital_%1").arg(i + 1));
+        vital_clear_buttons_[i] = ink::make_clear_button(
+            vital_fields_[i], QStringLiteral("Button_clear_vital_%1").arg(i + 1), group);
         vital_ink_boxes_[i] = new QCheckBox(QStringLiteral("Ink"), group);
         vital_ink_boxes_[i]->setObjectName(QStringLiteral("CheckBox_ink_vital_%1").arg(i + 1));
         vital_clear_buttons_[i]->setVisible(pen_choices);
@@ -406,8 +405,6 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         choices->addWidget(vital_ink_boxes_[i]);
         entry->addLayout(choices);
         column->addLayout(entry);
-        connect(vital_clear_buttons_[i], &QToolButton::clicked, this,
-                [this, i] { vital_fields_[i]->clear_content(true); });
         connect(vital_ink_boxes_[i], &QCheckBox::toggled, this,
                 [this, index](bool on) { set_vital_ink(index, on); });
 

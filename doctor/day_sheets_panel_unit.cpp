@@ -143,14 +143,6 @@ protected:
     }
 };
 
-QToolButton* clear_button(QWidget* parent, const char* name) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(QStringLiteral("X"));
-    button->setFixedSize(28, 28);
-    return button;
-}
-
 QPushButton* command_button(QWidget* parent, const char* name, const char* caption) {
     auto* push = new QPushButton(QLatin1String(caption), parent);
     push->setObjectName(QLatin1String(name));
@@ -171,8 +163,10 @@ TDay_sheets_panel::TDay_sheets_panel(QWidget* parent) : QWidget(parent) {
     Ink_Input_Panel_last_name->setObjectName(QStringLiteral("Ink_Input_Panel_last_name"));
     Ink_Input_Panel_first_name = new ink::TInk_Input_Panel(this);
     Ink_Input_Panel_first_name->setObjectName(QStringLiteral("Ink_Input_Panel_first_name"));
-    Button_clear_last_name = clear_button(this, "Button_clear_last_name");
-    Button_clear_first_name = clear_button(this, "Button_clear_first_name");
+    Button_clear_last_name = ink::make_clear_button(
+        Ink_Input_Panel_last_name, QStringLiteral("Button_clear_last_name"), this, 28);
+    Button_clear_first_name = ink::make_clear_button(
+        Ink_Input_Panel_first_name, QStringLiteral("Button_clear_first_name"), this, 28);
     Button_progress_notes = command_button(this, "Button_progress_notes", "Progress Notes");
     Button_write_rx = command_button(this, "Button_write_rx", "Write Rx");
     Button_refresh = command_button(this, "Button_refresh", "Refresh");
@@ -269,10 +263,6 @@ TDay_sheets_panel::TDay_sheets_panel(QWidget* parent) : QWidget(parent) {
     connect(Button_refresh, &QPushButton::clicked, this, &TDay_sheets_panel::refresh);
     connect(Button_progress_notes, &QPushButton::clicked, this,
             &TDay_sheets_panel::progress_notes_by_name);
-    connect(Button_clear_last_name, &QToolButton::clicked, this,
-            [this] { Ink_Input_Panel_last_name->clear_content(true); });
-    connect(Button_clear_first_name, &QToolButton::clicked, this,
-            [this] { Ink_Input_Panel_first_name->clear_content(true); });
 }
 
 bool TDay_sheets_panel::eventFilter(QObject* watched, QEvent* event) {

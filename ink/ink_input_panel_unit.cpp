@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QThread>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -466,6 +467,19 @@ void TInk_Input_Panel::draw_lines(bool tall, double top_inches, double spacing_i
         }
     }
     ink_control_->set_picture(std::move(lines));
+}
+
+QToolButton* make_clear_button(TInk_Input_Panel* field, const QString& name, QWidget* parent,
+                               int size) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(QStringLiteral("X"));
+    if (size > 0) {
+        button->setFixedSize(size, size);
+    }
+    button->hide();
+    QObject::connect(button, &QToolButton::clicked, field, [field] { field->clear_content(true); });
+    return button;
 }
 
 } // namespace quillchart::ink

@@ -19,6 +19,7 @@
 
 class QAbstractButton;
 class QMenu;
+class QToolButton;
 
 namespace quillchart::ink {
 
@@ -110,5 +111,10 @@ private:
     QPointer<QWidget> next_control_;
     std::function<void()> on_change_;
 };
+
+// The "X" beside a handwriting field: empties the field and gives it the focus. Made hidden;
+// callers show it where the pen writes (with a recogniser installed, for instance).
+QToolButton* make_clear_button(TInk_Input_Panel* field, const QString& name, QWidget* parent,
+                               int size = 0);
 
 } // namespace quillchart::ink

@@ -60,10 +60,8 @@ TPatients_panel::TPatients_panel(patient_workspace& workspace, workstation where
     Ink_Input_Panel_last_name->setFrameShape(QFrame::StyledPanel);
     Ink_Input_Panel_last_name->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false,
                                                       20);
-    Button_clear_last_name = new QToolButton(this);
-    Button_clear_last_name->setObjectName(QStringLiteral("Button_clear_last_name"));
-    Button_clear_last_name->setText(QStringLiteral("X"));
-    Button_clear_last_name->setFixedSize(28, 28);
+    Button_clear_last_name = ink::make_clear_button(
+        Ink_Input_Panel_last_name, QStringLiteral("Button_clear_last_name"), this, 28);
     Button_clear_last_name->setVisible(handwriting);
     CheckBox_dob = new QCheckBox(QStringLiteral("DOB"), this);
     CheckBox_dob->setObjectName(QStringLiteral("CheckBox_dob"));
@@ -182,8 +180,6 @@ TPatients_panel::TPatients_panel(patient_workspace& workspace, workstation where
         Ink_Input_Panel_last_name->set_on_change(look_up);
     connect(Edit_file_id, &QLineEdit::returnPressed, this, look_up);
     Ink_Input_Panel_last_name->set_next_control(CheckBox_dob);
-    connect(Button_clear_last_name, &QToolButton::clicked, this,
-            [this] { Ink_Input_Panel_last_name->clear_content(true); });
     connect(Grid_patient_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { show_patient_summary(current.row()); });
     connect(Button_add_patient, &QPushButton::clicked, this, [this] { Button_add_patientClick(); });
