@@ -94,10 +94,15 @@ QVector<Migration> bundled_demo_scripts() {
 void create_database(const LocalCluster& cluster) {
     {
         auto server = cluster.connect_superuser(QStringLiteral("postgres"));
-        // The owner may create the group roles of user kinds and permits, and the
-        // login roles of users; it never logs in itself.
+        // The owner owns every object but holds no role attribute and never logs in; the
+        // group roles of the user kinds are made here, by the superuser. It reads the start
+        // time of each server session (pg_read_all_stats) to key per-session state.
         if (server->query(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = 'quillchart_owner'")).isEmpty())
-            server->execute(QStringLiteral("CREATE ROLE quillchart_owner NOLOGIN CREATEROLE"));
+            server->execute(QStringLiteral("CREATE ROLE quillchart_owner NOLOGIN"));
+        for (const UserKind kind : {UserKind::sysadmin, UserKind::medical_staff, UserKind::office_staff})
+            if (!login_exists(*server, role_of_kind(kind)))
+                server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role_of_kind(kind)));
+        server->execute(QStringLiteral("GRANT pg_read_all_stats TO quillchart_owner"));
         if (server->query(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"),
                           {cluster.database()})
                 .isEmpty())
@@ -116,7 +121,48 @@ void create_database(const LocalCluster& cluster) {
 }
 
 QStringList upgrade(PgSession& database) {
-    return apply_pending(database, bundled_migrations(), QStringLiteral("schema_version"));
+    const QStringList applied =
+        apply_pending(database, bundled_migrations(), QStringLiteral("schema_version"));
+    apply_login_settings(database);
+    return applied;
+}
+
+bool is_valid_statement_timeout(const QString& timeout) {
+    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,8}(ms|s|min|h)?$"));
+    return pattern.match(timeout).hasMatch();
+}
+
+QString login_statement_timeout(PgSession& database) {
+    const auto rows = database.query(QStringLiteral(
+        "SELECT value FROM quillchart.table_login_settings WHERE setting = 'statement_timeout'"));
+    return rows.isEmpty() ? default_statement_timeout : rows[0].value(0);
+}
+
+void set_login_statement_timeout(PgSession& database, const QString& timeout) {
+    if (!is_valid_statement_timeout(timeout))
+        throw AdminError(QStringLiteral("\"%1\" is not a timeout: give a number with ms, s, min "
+                                        "or h, such as 30s.")
+                             .arg(timeout));
+    database.query(QStringLiteral("UPDATE quillchart.table_login_settings SET value = $1 "
+                                  "WHERE setting = 'statement_timeout'"),
+                   {timeout});
+    apply_login_settings(database);
+}
+
+void apply_login_settings(PgSession& database) {
+    const QString timeout = login_statement_timeout(database);
+    if (!is_valid_statement_timeout(timeout))
+        throw AdminError(QStringLiteral("The stored statement timeout \"%1\" is not valid.").arg(timeout));
+    const auto logins = database.query(QStringLiteral(
+        "SELECT DISTINCT r.rolname FROM pg_roles r "
+        "JOIN pg_auth_members m ON m.member = r.oid "
+        "JOIN pg_roles g ON g.oid = m.roleid "
+        "WHERE r.rolcanlogin AND g.rolname IN ('quillchart_sysadmin', 'quillchart_medical', "
+        "'quillchart_office')"));
+    for (const QStringList& login : logins)
+        database.execute(QStringLiteral("ALTER ROLE %1 SET statement_timeout = %2")
+                             .arg(database.quote_identifier(login.value(0)),
+                                  database.quote_literal(timeout)));
 }
 
 int schema_version(PgSession& database) {
@@ -153,6 +199,10 @@ void add_user(PgSession& database, const NewUser& user) {
         database.execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
                              .arg(database.quote_identifier(user.login_name),
                                   database.quote_literal(verifier), role_of_kind(user.kind)));
+        // Set on the login itself: a group role's settings do not pass to its members.
+        database.execute(QStringLiteral("ALTER ROLE %1 SET statement_timeout = %2")
+                             .arg(database.quote_identifier(user.login_name),
+                                  database.quote_literal(login_statement_timeout(database))));
         database.query(QStringLiteral("INSERT INTO quillchart.table_users "
                                       "(login_name, user_type, first_name, last_name) "
                                       "VALUES ($1, $2, $3, $4)"),

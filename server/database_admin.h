@@ -38,6 +38,17 @@ void create_database(const LocalCluster& cluster);
 QStringList upgrade(PgSession& database);
 int schema_version(PgSession& database);
 
+// The statement timeout of every login of the system: kept in the database
+// (table_login_settings, "30s" at first) and set on each login by add_user and upgrade.
+inline const QString default_statement_timeout = QStringLiteral("30s");
+QString login_statement_timeout(PgSession& database);
+// A whole number with ms, s, min or h (none means ms), as the server takes it.
+bool is_valid_statement_timeout(const QString& timeout);
+// Stores a new timeout and sets it on every login.
+void set_login_statement_timeout(PgSession& database, const QString& timeout);
+// Sets the stored login settings on every login that belongs to a user kind.
+void apply_login_settings(PgSession& database);
+
 // Creates the server login of a user of the system and its row in table_users.
 void add_user(PgSession& database, const NewUser& user);
 bool login_exists(PgSession& database, const QString& login_name);

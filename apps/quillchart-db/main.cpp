@@ -40,6 +40,8 @@ const char* const help_text = R"(Commands:
   demo-logins Print the demo users and their passwords.
   write-dsn   Write the ODBC data source again (name from --dsn).
   audit       Check the database against the security model; exit 1 on a finding.
+  statement-timeout  Show the statement timeout of every login (30s at first), or
+              set it with --timeout (e.g. 45s, 2min) on every login at once.
 
 The data folder is --data-dir, else QUILLCHART_DATA_DIR, else /var/lib/quillchart
 for root and ~/.local/share/quillchart for anyone else. Run as root, the server
@@ -260,6 +262,14 @@ int run(const QCommandLineParser& parser) {
             out() << "catalog audit: no findings" << Qt::endl;
         return findings.isEmpty() ? 0 : 1;
     }
+    if (command == QLatin1String("statement-timeout")) {
+        auto database = cluster.connect_superuser(cluster.database());
+        if (parser.isSet(QStringLiteral("timeout")))
+            set_login_statement_timeout(*database, parser.value(QStringLiteral("timeout")));
+        out() << "statement timeout of every login: " << login_statement_timeout(*database)
+              << Qt::endl;
+        return 0;
+    }
     err() << "quillchart-db: unknown command " << command << "; see --help" << Qt::endl;
     return 2;
 }
@@ -285,6 +295,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("kind"), QStringLiteral("add-user: 1, 2 or 4."), QStringLiteral("kind")},
         {QStringLiteral("first-name"), QStringLiteral("add-user: first name."), QStringLiteral("text")},
         {QStringLiteral("last-name"), QStringLiteral("add-user: last name."), QStringLiteral("text")},
+        {QStringLiteral("timeout"), QStringLiteral("statement-timeout: the new timeout."),
+         QStringLiteral("time")},
     });
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("See the list above."));
     parser.process(application);

@@ -3,7 +3,8 @@ WITH ours AS (
     SELECT oid FROM pg_namespace WHERE nspname = 'quillchart'
 ),
 funcs AS (
-    SELECT p.oid, p.oid::regprocedure::text AS name, p.proowner, p.proacl, p.prosecdef, p.proconfig
+    SELECT p.oid, p.oid::regprocedure::text AS name, p.proowner, p.proacl, p.prosecdef,
+           p.proconfig, p.prosrc, p.proargtypes::oid[] AS argtypes
     FROM pg_proc p WHERE p.pronamespace IN (SELECT oid FROM ours)
 ),
 rels AS (
@@ -37,10 +38,45 @@ SELECT 'object not owned by quillchart_owner: ' || name
 FROM (SELECT name, proowner AS owner FROM funcs UNION ALL SELECT name, relowner FROM rels) o
 WHERE o.owner <> 'quillchart_owner'::regrole
 UNION ALL
-SELECT 'login with SUPERUSER, CREATEROLE or BYPASSRLS: ' || rolname
+SELECT 'login with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: ' || rolname
 FROM pg_roles
-WHERE rolcanlogin AND (rolsuper OR rolcreaterole OR rolbypassrls)
+WHERE rolcanlogin AND (rolsuper OR rolcreaterole OR rolcreatedb OR rolbypassrls)
   AND oid <> 10 -- the server's own bootstrap superuser, used only by quillchart-db over a peer-checked socket
+UNION ALL
+-- The owner and the group roles act through functions only; none may make roles or databases.
+SELECT 'role with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: ' || rolname
+FROM pg_roles
+WHERE NOT rolcanlogin AND (rolsuper OR rolcreaterole OR rolcreatedb OR rolbypassrls) AND oid <> 10
+UNION ALL
+-- A caller's temporary table, view or function would stand in for owner code's own.
+SELECT 'TEMPORARY on the database granted to '
+       || CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE a.grantee::regrole::text END
+FROM pg_database d, aclexplode(coalesce(d.datacl, acldefault('d', d.datdba))) a
+WHERE d.datname = current_database() AND a.privilege_type = 'TEMPORARY' AND a.grantee <> d.datdba
+UNION ALL
+SELECT 'SECURITY DEFINER function that uses temporary objects: ' || name
+FROM funcs
+WHERE prosecdef
+  AND prosrc ~* '(pg_temp|\mtemp(orary)?\s+(table|view|sequence)|\mon\s+commit\s+(drop|delete))'
+UNION ALL
+-- Session settings a body depends on, which the caller's session could otherwise change.
+SELECT 'function with a backslash in its text without standard_conforming_strings pinned: ' || name
+FROM funcs
+WHERE strpos(prosrc, chr(92)) > 0
+  AND NOT coalesce('standard_conforming_strings=on' = ANY (proconfig), false)
+UNION ALL
+SELECT 'function writing dates into statement text without DateStyle pinned: ' || name
+FROM funcs
+WHERE prosrc ~* '(%L|quote_literal|quote_nullable)'
+  AND argtypes && ARRAY['date'::regtype, 'timestamp'::regtype, 'timestamptz'::regtype]::oid[]
+  AND NOT EXISTS (SELECT 1 FROM unnest(proconfig) c WHERE c ILIKE 'datestyle=%')
+UNION ALL
+SELECT 'SECURITY DEFINER function stamping local times without TimeZone pinned: ' || name
+FROM funcs
+WHERE prosecdef
+  AND prosrc ~* '\m(localtimestamp|localtime|current_date)\M'
+  AND prosrc ~* '\m(insert|update)\M'
+  AND NOT EXISTS (SELECT 1 FROM unnest(proconfig) c WHERE c ILIKE 'timezone=%')
 UNION ALL
 SELECT 'database reachable by PUBLIC: ' || datname
 FROM pg_database d
