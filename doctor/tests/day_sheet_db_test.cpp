@@ -103,7 +103,7 @@ TEST_F(DaySheetDb, OnlyVisiblePatientsShow) {
     visit.a_time = QTime(12, 0);
     QString reason;
     EXPECT_FALSE(close_appointment(*doctor, visit, reason));
-    EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+    EXPECT_TRUE(reason.endsWith(QStringLiteral("Patient not found."))) << text_of(reason);
 
     auto office = connect_as(env.office);
     result_set rows;

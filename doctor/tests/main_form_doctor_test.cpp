@@ -99,12 +99,11 @@ void MainFormDoctorTest::progress_notes_by_typed_name() {
     QVERIFY(recorded->contains(QStringLiteral("Please enter a patient name.")));
     QVERIFY(open_charts().empty());
 
-    // A patient the doctor may not see gets no window.
+    // A patient the doctor may not see gets no window, and is told as one that is not there.
     day_sheets->Ink_Input_Panel_last_name->set_text(surname);
     day_sheets->Ink_Input_Panel_first_name->set_text(QStringLiteral("Hidden"));
     main_form.Button_progress_notesClick();
-    QVERIFY(
-        recorded->contains(QStringLiteral("Sorry, you do have no access to the patient file.")));
+    QVERIFY(recorded->contains(QStringLiteral("Patient not found.")));
     QVERIFY(open_charts().empty());
 
     // Tab from the first name opens the chart as the button does; the names are trimmed.

@@ -163,6 +163,8 @@ TEST_F(ProgressNotesDb, PagesComeNewestFirst) {
     EXPECT_EQ(notes.front().text_note, QStringList{QStringLiteral("note 1")});
 }
 
+// Office staff hold no right to notes; a doctor the patient is hidden from finds the chart
+// empty and cannot write to it, exactly as for a patient that does not exist.
 TEST_F(ProgressNotesDb, OtherDoctorsAndOfficeAreRefused) {
     TProgressNotes note;
     note.patient_id = patient_id;
@@ -173,29 +175,40 @@ TEST_F(ProgressNotesDb, OtherDoctorsAndOfficeAreRefused) {
     auto other_doctor = connect_as(testing::test_environment().medical2);
     auto office = connect_as(testing::test_environment().office);
     for (gateway_connection* stranger : {other_doctor.get(), office.get()}) {
+        const bool refused_by_right = stranger == office.get();
+        auto refused = [&](bool succeeded) {
+            if (refused_by_right) {
+                EXPECT_FALSE(succeeded);
+                EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+            }
+        };
         TProgress_Notes_Cursor cursor;
         cursor.patient_id = patient_id;
-        EXPECT_FALSE(cursor.count_notes(*stranger, reason));
-        EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+        refused(cursor.count_notes(*stranger, reason));
+        EXPECT_EQ(cursor.number_of_notes, 0);
         std::vector<TProgressNotes> notes;
         QStringList failures;
-        EXPECT_FALSE(cursor.load_page(*stranger, notes, failures, reason));
-        EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+        refused(cursor.load_page(*stranger, notes, failures, reason));
         EXPECT_TRUE(notes.empty());
 
         TProgressNotes intruder;
         intruder.patient_id = patient_id;
         intruder.text_note = {QStringLiteral("not mine")};
         EXPECT_FALSE(intruder.save(*stranger, ink::Ink(), false, {}, reason));
-        EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+        if (refused_by_right)
+            EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+        else
+            EXPECT_TRUE(reason.endsWith(QStringLiteral("Patient not found."))) << text_of(reason);
 
         TVitals bp(vital_table_bp);
         bp.patient_id = patient_id;
-        EXPECT_FALSE(bp.read_last(reason, *stranger));
-        EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+        refused(bp.read_last(reason, *stranger));
         EXPECT_FALSE(bp.save(reason, false, false, patient_id, *stranger, {},
                              QStringLiteral("120/80"), ink::Ink()));
-        EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+        if (refused_by_right)
+            EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+        else
+            EXPECT_TRUE(reason.endsWith(QStringLiteral("Patient not found."))) << text_of(reason);
     }
     // Nor may another doctor put handwriting on someone else's note.
     EXPECT_THROW(other_doctor->execute(sp_progress_notes_save_image_call(note.pn_id, "x")),

@@ -99,7 +99,7 @@ TEST_F(VisitSaveDb, AnotherDoctorsPatientIsRefused) {
     auto other_doctor = connect_as(testing::test_environment().medical2);
     QString reason;
     EXPECT_FALSE(save_visit(*other_doctor, request, reason));
-    EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+    EXPECT_EQ(reason, QStringLiteral("Patient not found.")) << "hidden as a missing patient";
     EXPECT_EQ(stored_rows(patient_id), QStringLiteral("0 0 0"));
 }
 

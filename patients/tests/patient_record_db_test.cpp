@@ -186,12 +186,13 @@ TEST_F(PatientRecord, PrimaryDoctorChangeRunsInTheUpdatesTransaction) {
     ASSERT_TRUE(patient.update_in_database(*doctor, reason)) << text_of(reason);
     EXPECT_EQ(superuser()->query(sql, {QString::number(id)})[0],
               (QStringList{"Capital City", QString::number(doctor2_id)}));
-    // Given away: the first doctor no longer sees it.
+    // Given away: the first doctor no longer sees it, as if it were not there.
     EXPECT_FALSE(patient.load_detail(*doctor, id, reason));
-    EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+    EXPECT_EQ(reason, "Patient not found.");
 }
 
-TEST_F(PatientRecord, LoadByNameTellsSeveralHiddenAndMissingApart) {
+// A patient hidden from the doctor is not told apart from one that does not exist.
+TEST_F(PatientRecord, LoadByNameTellsSeveralFromMissingAndHidesTheHidden) {
     auto doctor2 = connect_as(test_environment().medical2);
     add_patient(*doctor, new_patient(surname, "Twin", doctor_id));
     Tpatient second = new_patient(surname, "Twin", doctor_id);
@@ -215,7 +216,7 @@ TEST_F(PatientRecord, LoadByNameTellsSeveralHiddenAndMissingApart) {
     EXPECT_FALSE(patient.load_by_name(*doctor, reason, surname, "twin"));
     EXPECT_EQ(reason, "Several patients.");
     EXPECT_FALSE(patient.load_by_name(*doctor, reason, surname, "Hidden"));
-    EXPECT_EQ(reason, "Sorry, you do have no access to the patient file.");
+    EXPECT_EQ(reason, "Patient not found.");
     EXPECT_FALSE(patient.load_by_name(*doctor, reason, surname, "Nobody"));
     EXPECT_EQ(reason, "Patient not found.");
     ASSERT_TRUE(patient.load_by_name(*doctor, reason, " " + surname.toLower(), "ONLY "))
@@ -229,7 +230,7 @@ TEST_F(PatientRecord, LoadByNameTellsSeveralHiddenAndMissingApart) {
     // The second doctor sees their own one only.
     ASSERT_TRUE(patient.load_by_name(*doctor2, reason, surname, "Hidden")) << text_of(reason);
     EXPECT_FALSE(patient.load_by_name(*doctor2, reason, surname, "Only"));
-    EXPECT_EQ(reason, "Sorry, you do have no access to the patient file.");
+    EXPECT_EQ(reason, "Patient not found.");
 }
 
 // Quotes, accents, symbols and long texts are values, not syntax: stored, listed and found
@@ -430,7 +431,7 @@ TEST_F(PatientRecord, DeleteRemovesThePatientAndRefusesAnotherDoctorsOne) {
     patient.patient_id = theirs;
     QString reason;
     EXPECT_FALSE(patient.delete_from_database(*doctor, reason));
-    EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
+    EXPECT_EQ(reason, "Patient not found.");
     patient.patient_id = mine;
     ASSERT_TRUE(patient.delete_from_database(*doctor, reason)) << text_of(reason);
     EXPECT_EQ(

@@ -1,7 +1,8 @@
 // Who sees which patient, as the server decides it: for every test login and four patients
 // (the first doctor's own, the second doctor's shared with the first, the second doctor's
 // with an open file, the second doctor's alone), every procedure that takes a patient gives
-// its rows or refuses, and the lists hold exactly the visible ones.
+// its rows, or for a hidden patient exactly what it gives for an id that does not exist,
+// and the lists hold exactly the visible ones.
 #include "common/messages_unit.h"
 #include "patient_test_support.h"
 #include "patients/patient_lists_unit.h"
@@ -153,20 +154,39 @@ TEST_F(PatientVisibility, EachLoginGetsExactlyItsRowsAndRefusals) {
         const std::set<int> visible = expected_visible(login.login);
         const bool has_rights = login.login != environment.sysadmin.login;
 
+        // What each call gives for an id that no patient has.
+        const int missing_id = 2000000000;
+        std::vector<QString> for_missing;
+        for (const auto& [call, allowed] : calls_about(missing_id))
+            for_missing.push_back(outcome(*database, call));
+
         for (int which = 0; which < patient_count; ++which) {
             SCOPED_TRACE(patient_names[which]);
             const int id = data->ids[which];
             const bool sees = visible.count(id) > 0;
-            for (const auto& [call, allowed] : calls_about(id)) {
+            const auto calls = calls_about(id);
+            for (size_t i = 0; i < calls.size(); ++i) {
+                const auto& [call, allowed] = calls[i];
                 SCOPED_TRACE(call.statement_text().toStdString());
-                QString expected = sees ? allowed : QStringLiteral("refused");
+                QString expected = sees ? allowed : for_missing[i];
                 if (sees && allowed.isEmpty())
                     expected = which == shared ? "rows 1" : "empty";
+                // Ownership calls refuse a doctor who only sees the patient.
+                const QString text = call.statement_text();
+                const bool ownership_call = text.contains("add_user_to_sharing_list") ||
+                                            text.contains("del_user_from_sharing_list") ||
+                                            text.contains("update_primary_doctor");
+                const QString primary_doctor =
+                    which == own ? environment.medical.login : environment.medical2.login;
+                if (sees && ownership_call && login.login != primary_doctor &&
+                    login.login != environment.office.login)
+                    expected = QStringLiteral("refused");
                 EXPECT_EQ(outcome(*database, call), has_rights ? expected : "refused");
             }
             // A hidden patient is never deleted; a visible one is left for the other logins.
             if (!sees) {
-                EXPECT_EQ(outcome(*database, sp_patient_del_call(id)), "refused");
+                EXPECT_EQ(outcome(*database, sp_patient_del_call(id)),
+                          has_rights ? "says: Patient not found." : "refused");
             }
         }
 
@@ -196,13 +216,17 @@ TEST_F(PatientVisibility, EachLoginGetsExactlyItsRowsAndRefusals) {
             by_name.insert(found.begin(), found.end());
         }
         EXPECT_EQ(by_name, visible);
-        // Existence is told apart for every one of them.
-        EXPECT_EQ(outcome(*database, sp_patient_find_by_name_call(data->surname, "others")),
-                  "rows 1");
+        // Lookups by name count only what the caller may see.
+        const int others_seen = visible.count(data->ids[others]) ? 1 : 0;
         EXPECT_EQ(database->execute(sp_patient_find_by_name_call(data->surname, "others"))
                       .value(0, 0)
                       .toInt(),
-                  1);
+                  others_seen);
+        EXPECT_EQ(database->execute(sp_patient_check_if_exists_call(data->surname, "others",
+                                                                    data->born))
+                      .value(0, 0)
+                      .toInt(),
+                  others_seen);
 
         // Ids handed to the search are kept only when visible, and so is its result.
         QString ids;

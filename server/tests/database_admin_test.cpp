@@ -45,9 +45,43 @@ TEST(DatabaseAdmin, CatalogAuditFindsEachKindOfBreach) {
         {"GRANT SELECT ON quillchart.table_logs TO PUBLIC",
          "table or view privilege held by PUBLIC: table_logs"},
         {"RESET ROLE; ALTER ROLE qc_office CREATEROLE",
-         "login with SUPERUSER, CREATEROLE or BYPASSRLS: qc_office"},
+         "login with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: qc_office"},
+        {"RESET ROLE; ALTER ROLE qc_office CREATEDB",
+         "login with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: qc_office"},
+        {"RESET ROLE; ALTER ROLE quillchart_owner CREATEROLE",
+         "role with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: quillchart_owner"},
         {"RESET ROLE; CREATE TABLE quillchart.stray (id int)",
          "object not owned by quillchart_owner: stray"},
+        {"GRANT TEMPORARY ON DATABASE quillchart TO quillchart_medical",
+         "TEMPORARY on the database granted to quillchart_medical"},
+        {"GRANT TEMPORARY ON DATABASE quillchart TO PUBLIC",
+         "TEMPORARY on the database granted to PUBLIC"},
+        // Owner code that works on temporary objects, which a caller could have made first.
+        {"CREATE FUNCTION quillchart.stash() RETURNS void LANGUAGE plpgsql SECURITY DEFINER "
+         "SET search_path = quillchart, pg_temp "
+         "AS 'BEGIN CREATE TEMPORARY TABLE IF NOT EXISTS stash (id int); END';"
+         "REVOKE ALL ON FUNCTION quillchart.stash() FROM PUBLIC",
+         "SECURITY DEFINER function that uses temporary objects: stash()"},
+        {"CREATE FUNCTION quillchart.peek() RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER "
+         "SET search_path = quillchart, pg_temp "
+         "AS 'BEGIN RETURN (SELECT count(*) FROM pg_temp.search_state); END';"
+         "REVOKE ALL ON FUNCTION quillchart.peek() FROM PUBLIC",
+         "SECURITY DEFINER function that uses temporary objects: peek()"},
+        // Bodies whose meaning a caller's session settings would change.
+        {R"(CREATE FUNCTION quillchart.escaped(t text) RETURNS text LANGUAGE sql IMMUTABLE
+            SET search_path = quillchart, pg_temp AS $$ SELECT replace(t, '\', '/') $$;
+            REVOKE ALL ON FUNCTION quillchart.escaped(text) FROM PUBLIC)",
+         "function with a backslash in its text without standard_conforming_strings pinned: "
+         "escaped(text)"},
+        {"CREATE FUNCTION quillchart.dated(d date) RETURNS text LANGUAGE sql IMMUTABLE "
+         "SET search_path = quillchart, pg_temp AS $$ SELECT format('dob = %L', d) $$;"
+         "REVOKE ALL ON FUNCTION quillchart.dated(date) FROM PUBLIC",
+         "function writing dates into statement text without DateStyle pinned: dated(date)"},
+        {"CREATE FUNCTION quillchart.stamp() RETURNS void LANGUAGE sql SECURITY DEFINER "
+         "SET search_path = quillchart, pg_temp "
+         "AS $$ UPDATE quillchart.table_logs SET log_date_time = localtimestamp WHERE false $$;"
+         "REVOKE ALL ON FUNCTION quillchart.stamp() FROM PUBLIC",
+         "SECURITY DEFINER function stamping local times without TimeZone pinned: stamp()"},
     };
     auto database = superuser_session();
     ASSERT_TRUE(audit(*database).isEmpty()) << audit(*database).join('\n').toStdString();
