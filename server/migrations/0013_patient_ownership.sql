@@ -153,7 +153,7 @@ CREATE OR REPLACE FUNCTION sp_patient_check_if_exists(last_name text, first_name
 AS $$
 #variable_conflict use_variable
 BEGIN
-    PERFORM check_length(last_name, 100, 'last name'), check_length(first_name, 100, 'first name');
+    PERFORM check_length(last_name, 60, 'last name'), check_length(first_name, 60, 'first name');
     SELECT count(*)::integer INTO patient_exists
     FROM table_patients p
     WHERE lower(p.last_name) COLLATE "C" = lower(btrim(last_name))
