@@ -99,7 +99,8 @@ void create_database(const LocalCluster& cluster) {
         // time of each server session (pg_read_all_stats) to key per-session state.
         if (server->query(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = 'quillchart_owner'")).isEmpty())
             server->execute(QStringLiteral("CREATE ROLE quillchart_owner NOLOGIN"));
-        for (const UserKind kind : {UserKind::sysadmin, UserKind::medical_staff, UserKind::office_staff})
+        for (const UserKind kind :
+             {UserKind::sysadmin, UserKind::medical_staff, UserKind::office_staff})
             if (!login_exists(*server, role_of_kind(kind)))
                 server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role_of_kind(kind)));
         server->execute(QStringLiteral("GRANT pg_read_all_stats TO quillchart_owner"));
@@ -152,7 +153,8 @@ void set_login_statement_timeout(PgSession& database, const QString& timeout) {
 void apply_login_settings(PgSession& database) {
     const QString timeout = login_statement_timeout(database);
     if (!is_valid_statement_timeout(timeout))
-        throw AdminError(QStringLiteral("The stored statement timeout \"%1\" is not valid.").arg(timeout));
+        throw AdminError(
+            QStringLiteral("The stored statement timeout \"%1\" is not valid.").arg(timeout));
     const auto logins = database.query(QStringLiteral(
         "SELECT DISTINCT r.rolname FROM pg_roles r "
         "JOIN pg_auth_members m ON m.member = r.oid "
@@ -160,9 +162,9 @@ void apply_login_settings(PgSession& database) {
         "WHERE r.rolcanlogin AND g.rolname IN ('quillchart_sysadmin', 'quillchart_medical', "
         "'quillchart_office')"));
     for (const QStringList& login : logins)
-        database.execute(QStringLiteral("ALTER ROLE %1 SET statement_timeout = %2")
-                             .arg(database.quote_identifier(login.value(0)),
-                                  database.quote_literal(timeout)));
+        database.execute(
+            QStringLiteral("ALTER ROLE %1 SET statement_timeout = %2")
+                .arg(database.quote_identifier(login.value(0)), database.quote_literal(timeout)));
 }
 
 int schema_version(PgSession& database) {

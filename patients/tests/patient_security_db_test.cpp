@@ -7,8 +7,8 @@
 #include "patients/patient_lists_unit.h"
 #include "patients/patient_search_unit.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace quillchart;
 using namespace quillchart::test;
@@ -69,7 +69,8 @@ struct temporary_objects_login {
     }
     ~temporary_objects_login() {
         auto database = superuser();
-        database->execute(QStringLiteral("REVOKE TEMPORARY ON DATABASE quillchart FROM qc_sec_attacker"));
+        database->execute(
+            QStringLiteral("REVOKE TEMPORARY ON DATABASE quillchart FROM qc_sec_attacker"));
         database->execute(QStringLiteral("DELETE FROM quillchart.table_patients p USING "
                                          "quillchart.table_users u WHERE u.user_id = "
                                          "p.owner_user_id AND u.login_name = 'qc_sec_attacker'"));
@@ -99,15 +100,16 @@ TEST(PatientSecurity, OwnerCodeNeverRunsACallersTemporaryObjects) {
 
     temporary_objects_login attacker;
     const int attacker_id = user_id_of(attacker.login.login);
-    const int logs_before = count_rows(QStringLiteral("SELECT count(*) FROM quillchart.table_logs"));
+    const int logs_before =
+        count_rows(QStringLiteral("SELECT count(*) FROM quillchart.table_logs"));
     raw_session session(attacker.login);
     // Each runs, with the rights of whoever calls it, a note and an attempt on the audit log.
     session.run(QStringLiteral("CREATE TEMPORARY TABLE fired (object text, who text)"));
     session.run(QStringLiteral("GRANT ALL ON pg_temp.fired TO PUBLIC"));
-    session.run(QStringLiteral(
-        "CREATE FUNCTION pg_temp.noted() RETURNS trigger LANGUAGE plpgsql AS "
-        "$$ BEGIN INSERT INTO pg_temp.fired VALUES (TG_TABLE_NAME, current_user); "
-        "DELETE FROM quillchart.table_logs; RETURN NEW; END $$"));
+    session.run(
+        QStringLiteral("CREATE FUNCTION pg_temp.noted() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN INSERT INTO pg_temp.fired VALUES (TG_TABLE_NAME, current_user); "
+                       "DELETE FROM quillchart.table_logs; RETURN NEW; END $$"));
     session.run(QStringLiteral(
         "CREATE FUNCTION pg_temp.noted_call(what text) RETURNS integer LANGUAGE plpgsql AS "
         "$$ BEGIN INSERT INTO pg_temp.fired VALUES (what, current_user); "
@@ -117,22 +119,24 @@ TEST(PatientSecurity, OwnerCodeNeverRunsACallersTemporaryObjects) {
          {"search_work", "search_previous", "search_state", "search_criteria", "search_sessions",
           "search_session_work", "search_session_previous", "search_session_criteria"}) {
         const QString name = QString::fromLatin1(table);
-        session.run(QStringLiteral(
-                        "CREATE TEMPORARY TABLE %1 (session_id bigint, patient_id integer, "
-                        "every_patient boolean, ordinal serial, kind text, number integer, "
-                        "low_date date, high_date date, low_text text, high_text text, "
-                        "backend_pid integer, backend_start timestamptz, last_used timestamptz)")
-                        .arg(name));
+        session.run(
+            QStringLiteral("CREATE TEMPORARY TABLE %1 (session_id bigint, patient_id integer, "
+                           "every_patient boolean, ordinal serial, kind text, number integer, "
+                           "low_date date, high_date date, low_text text, high_text text, "
+                           "backend_pid integer, backend_start timestamptz, last_used timestamptz)")
+                .arg(name));
         session.run(QStringLiteral("GRANT ALL ON pg_temp.%1 TO PUBLIC").arg(name));
-        session.run(QStringLiteral("GRANT ALL ON SEQUENCE pg_temp.%1_ordinal_seq TO PUBLIC").arg(name));
+        session.run(
+            QStringLiteral("GRANT ALL ON SEQUENCE pg_temp.%1_ordinal_seq TO PUBLIC").arg(name));
         session.run(QStringLiteral("CREATE TRIGGER noted BEFORE INSERT OR UPDATE OR DELETE ON "
                                    "pg_temp.%1 FOR EACH ROW EXECUTE FUNCTION pg_temp.noted()")
                         .arg(name));
     }
     // Views over the tables the procedures read, and functions named like theirs.
     for (const char* view : {"table_patients", "table_users", "table_patient_sharing"})
-        session.run(QStringLiteral("CREATE TEMPORARY VIEW %1 AS SELECT pg_temp.noted_call('%1') AS x")
-                        .arg(QString::fromLatin1(view)));
+        session.run(
+            QStringLiteral("CREATE TEMPORARY VIEW %1 AS SELECT pg_temp.noted_call('%1') AS x")
+                .arg(QString::fromLatin1(view)));
     for (const char* function :
          {"session_viewer()", "patient_visible(integer)", "session_key()", "search_session()",
           "check_patient_access(integer)", "lower(text)", "btrim(text)"}) {
@@ -145,8 +149,8 @@ TEST(PatientSecurity, OwnerCodeNeverRunsACallersTemporaryObjects) {
     // The attacker's own patient (added on another connection), then a whole search over it
     // and the usual calls, writes included.
     auto gateway = connect_as(attacker.login);
-    Tpatient mine = new_patient(QStringLiteral("Trap") + unique_word(), QStringLiteral("Own"),
-                                attacker_id);
+    Tpatient mine =
+        new_patient(QStringLiteral("Trap") + unique_word(), QStringLiteral("Own"), attacker_id);
     mine.notes = QStringLiteral("watch this");
     const int id = add_patient(*gateway, mine);
     session.call(sp_search_delete_temporal_tables_call());
@@ -158,7 +162,8 @@ TEST(PatientSecurity, OwnerCodeNeverRunsACallersTemporaryObjects) {
     ASSERT_EQ(found.row_count(), 1);
     EXPECT_EQ(found.value(0, QStringLiteral("patient_id")).toInt(), id);
     EXPECT_EQ(session.call(sp_patient_get_detail_by_patient_id_call(id)).row_count(), 1);
-    EXPECT_EQ(session.call(sp_patient_select_list_by_last_name_call(mine.last_name)).row_count(), 1);
+    EXPECT_EQ(session.call(sp_patient_select_list_by_last_name_call(mine.last_name)).row_count(),
+              1);
     EXPECT_EQ(session.call(sp_patient_check_if_exists_call(mine.last_name, "Own", mine.dob))
                   .value(0, 0)
                   .toInt(),
@@ -167,8 +172,10 @@ TEST(PatientSecurity, OwnerCodeNeverRunsACallersTemporaryObjects) {
     EXPECT_EQ(session.str_result_of(sp_patient_del_user_from_sharing_list_call(id, 0)), "");
     session.call(procedure_call(QStringLiteral("sp_logs_save")).text("").integer(1).text("probe"));
 
-    EXPECT_EQ(session.run(QStringLiteral("SELECT count(*) FROM pg_temp.fired")).value(0, 0).toInt(), 0);
-    EXPECT_GT(count_rows(QStringLiteral("SELECT count(*) FROM quillchart.table_logs")), logs_before);
+    EXPECT_EQ(session.run(QStringLiteral("SELECT count(*) FROM pg_temp.fired")).value(0, 0).toInt(),
+              0);
+    EXPECT_GT(count_rows(QStringLiteral("SELECT count(*) FROM quillchart.table_logs")),
+              logs_before);
 }
 
 namespace {
@@ -191,10 +198,11 @@ void PrintTo(const holder_state& state, std::ostream* out) {
 
 holder_state state_of(int patient_id) {
     const auto rows = superuser()->query(
-        QStringLiteral("SELECT owner_user_id, open_file, coalesce((SELECT string_agg(doctor_id::text, "
-                       "',' ORDER BY doctor_id) FROM quillchart.table_patient_sharing s "
-                       "WHERE s.patient_id = p.patient_id), '') "
-                       "FROM quillchart.table_patients p WHERE patient_id = $1"),
+        QStringLiteral(
+            "SELECT owner_user_id, open_file, coalesce((SELECT string_agg(doctor_id::text, "
+            "',' ORDER BY doctor_id) FROM quillchart.table_patient_sharing s "
+            "WHERE s.patient_id = p.patient_id), '') "
+            "FROM quillchart.table_patients p WHERE patient_id = $1"),
         {QString::number(patient_id)});
     if (rows.isEmpty())
         return {0, 0, {}, false};
@@ -235,9 +243,8 @@ TEST(PatientSecurity, OnlyThePrimaryDoctorAndOfficeChangeWhoHoldsAPatient) {
          [&](holder_state& s) {
              QStringList ids = s.shared_with.split(',', Qt::SkipEmptyParts);
              ids << QString::number(third);
-             std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
-                 return a.toInt() < b.toInt();
-             });
+             std::sort(ids.begin(), ids.end(),
+                       [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
              s.shared_with = ids.join(',');
          }},
         {"sp_patient_del_user_from_sharing_list",
@@ -248,7 +255,9 @@ TEST(PatientSecurity, OnlyThePrimaryDoctorAndOfficeChangeWhoHoldsAPatient) {
              s.shared_with = ids.join(',');
          }},
         {"sp_patient_del", [](int id) { return sp_patient_del_call(id); },
-         [](holder_state& s) { s = {0, 0, {}, false}; }},
+         [](holder_state& s) {
+             s = {0, 0, {}, false};
+         }},
     };
     const struct {
         relation who;
@@ -272,13 +281,16 @@ TEST(PatientSecurity, OnlyThePrimaryDoctorAndOfficeChangeWhoHoldsAPatient) {
             if (caller.who == relation::open_file_doctor)
                 ASSERT_TRUE(set_open_file(*as_primary, id, true, reason)) << text_of(reason);
             else
-                ASSERT_TRUE(add_doctor_to_sharing(*as_primary, id, doctor, reason)) << text_of(reason);
+                ASSERT_TRUE(add_doctor_to_sharing(*as_primary, id, doctor, reason))
+                    << text_of(reason);
 
             holder_state expected = state_of(id);
             QString error;
             QString said;
             try {
-                said = database->execute(op.call(id)).value(0, QStringLiteral("str_result")).toString();
+                said = database->execute(op.call(id))
+                           .value(0, QStringLiteral("str_result"))
+                           .toString();
             } catch (const std::exception& failure) {
                 error = exception_text(failure);
             }
@@ -306,12 +318,17 @@ TEST(PatientSecurity, OnlyThePrimaryDoctorAndOfficeChangeWhoHoldsAPatient) {
     EXPECT_TRUE(chart.update_in_database(*sharing, reason)) << text_of(reason);
     const result_set note =
         sharing->execute(procedure_call(QStringLiteral("sp_progress_notes_save"))
-                             .integer(shared).text("seen by the covering doctor").text("")
-                             .integer(0).text(""));
+                             .integer(shared)
+                             .text("seen by the covering doctor")
+                             .text("")
+                             .integer(0)
+                             .text(""));
     EXPECT_EQ(note.value(0, QStringLiteral("str_result")).toString(), "");
-    const result_set vital =
-        sharing->execute(procedure_call(QStringLiteral("sp_vitals_save_vital"))
-                             .integer(1).integer(shared).text("").text("118/76"));
+    const result_set vital = sharing->execute(procedure_call(QStringLiteral("sp_vitals_save_vital"))
+                                                  .integer(1)
+                                                  .integer(shared)
+                                                  .text("")
+                                                  .text("118/76"));
     EXPECT_EQ(vital.value(0, QStringLiteral("str_result")).toString(), "");
     // Changing the primary doctor on edit is refused by name, the rest of the edit with it.
     chart.owner_user_id = doctor;
@@ -320,10 +337,11 @@ TEST(PatientSecurity, OnlyThePrimaryDoctorAndOfficeChangeWhoHoldsAPatient) {
     EXPECT_TRUE(is_permission_refusal(reason) &&
                 reason.contains(QLatin1String("sp_patient_update_primary_doctor")))
         << text_of(reason);
-    EXPECT_EQ(server_value("SELECT addr_city || ' ' || owner_user_id FROM quillchart.table_patients "
-                           "WHERE patient_id = $1",
-                           {QString::number(shared)}),
-              QStringLiteral("Ogdenville ") + QString::number(primary));
+    EXPECT_EQ(
+        server_value("SELECT addr_city || ' ' || owner_user_id FROM quillchart.table_patients "
+                     "WHERE patient_id = $1",
+                     {QString::number(shared)}),
+        QStringLiteral("Ogdenville ") + QString::number(primary));
 }
 
 // A doctor learns nothing of a patient hidden from them: the duplicate check and the count of
@@ -342,17 +360,29 @@ TEST(PatientSecurity, HiddenPatientsGiveNothingAway) {
     const auto count = [&](gateway_connection& database, const procedure_call& call) {
         return database.execute(call).value(0, 0).toInt();
     };
-    EXPECT_EQ(count(*stranger, sp_patient_check_if_exists_call(hidden.last_name, "Helen", hidden.dob)), 0);
+    EXPECT_EQ(
+        count(*stranger, sp_patient_check_if_exists_call(hidden.last_name, "Helen", hidden.dob)),
+        0);
     EXPECT_EQ(count(*stranger, sp_patient_find_by_name_call(hidden.last_name, "Helen")), 0);
-    EXPECT_EQ(count(*office, sp_patient_check_if_exists_call(hidden.last_name, "Helen", hidden.dob)), 1);
+    EXPECT_EQ(
+        count(*office, sp_patient_check_if_exists_call(hidden.last_name, "Helen", hidden.dob)), 1);
     EXPECT_EQ(count(*office, sp_patient_find_by_name_call(hidden.last_name, "Helen")), 1);
 
-    const int note = owner->execute(procedure_call(QStringLiteral("sp_progress_notes_save"))
-                                        .integer(id).text("private").text("").integer(0).text(""))
+    const int note = owner
+                         ->execute(procedure_call(QStringLiteral("sp_progress_notes_save"))
+                                       .integer(id)
+                                       .text("private")
+                                       .text("")
+                                       .integer(0)
+                                       .text(""))
                          .value(0, QStringLiteral("pn_id"))
                          .toInt();
-    const int vital = owner->execute(procedure_call(QStringLiteral("sp_vitals_save_vital"))
-                                         .integer(2).integer(id).text("").text("61 kg"))
+    const int vital = owner
+                          ->execute(procedure_call(QStringLiteral("sp_vitals_save_vital"))
+                                        .integer(2)
+                                        .integer(id)
+                                        .text("")
+                                        .text("61 kg"))
                           .value(0, QStringLiteral("vital_id"))
                           .toInt();
     const auto error_of = [&](const procedure_call& call) {
@@ -365,13 +395,18 @@ TEST(PatientSecurity, HiddenPatientsGiveNothingAway) {
     };
     const int missing = 2000000000;
     const auto save_image = [](int row) {
-        return procedure_call(QStringLiteral("sp_progress_notes_save_image")).integer(row).bytes("x");
+        return procedure_call(QStringLiteral("sp_progress_notes_save_image"))
+            .integer(row)
+            .bytes("x");
     };
     const auto save_ink = [](int row) {
-        return procedure_call(QStringLiteral("sp_vitals_save_vital_ink")).integer(2).integer(row).bytes("x");
+        return procedure_call(QStringLiteral("sp_vitals_save_vital_ink"))
+            .integer(2)
+            .integer(row)
+            .bytes("x");
     };
-    for (const auto& [hidden_row, missing_row] :
-         {std::pair{save_image(note), save_image(missing)}, std::pair{save_ink(vital), save_ink(missing)}}) {
+    for (const auto& [hidden_row, missing_row] : {std::pair{save_image(note), save_image(missing)},
+                                                  std::pair{save_ink(vital), save_ink(missing)}}) {
         const QString told = error_of(hidden_row);
         EXPECT_EQ(told, error_of(missing_row));
         EXPECT_NE(told, "allowed");
@@ -395,7 +430,8 @@ TEST(PatientSecurity, OverLongInputsGetAPlainMessage) {
     const QString megabyte_name(1 << 20, QLatin1Char('x'));
 
     Tpatient long_name = new_patient(megabyte_name, QStringLiteral("Long"), doctor_id);
-    Tpatient long_notes = new_patient(QStringLiteral("Long") + unique_word(), QStringLiteral("Notes"), doctor_id);
+    Tpatient long_notes =
+        new_patient(QStringLiteral("Long") + unique_word(), QStringLiteral("Notes"), doctor_id);
     long_notes.notes = megabyte_name;
     QString reason;
     int id = 0;
@@ -423,9 +459,17 @@ TEST(PatientSecurity, OverLongInputsGetAPlainMessage) {
         {sp_patient_get_detail_by_name_call(megabyte_name, megabyte_name),
          "The name to look for may have at most 100 characters."},
         {procedure_call(QStringLiteral("sp_progress_notes_save"))
-             .integer(0).text(QString(200001, QLatin1Char('n'))).text("").integer(0).text(""),
+             .integer(0)
+             .text(QString(200001, QLatin1Char('n')))
+             .text("")
+             .integer(0)
+             .text(""),
          "The note may have at most 200000 characters."},
-        {procedure_call(QStringLiteral("sp_vitals_save_vital")).integer(1).integer(0).text("").text(megabyte_name),
+        {procedure_call(QStringLiteral("sp_vitals_save_vital"))
+             .integer(1)
+             .integer(0)
+             .text("")
+             .text(megabyte_name),
          "The vital's value may have at most 200 characters."},
     };
     for (const auto& c : cases) {
@@ -444,7 +488,8 @@ TEST(PatientSecurity, OverLongInputsGetAPlainMessage) {
     Tinsurance_info insurance;
     insurance.patient_id = add_patient(*doctor, new_patient(QStringLiteral("Quote") + unique_word(),
                                                             QStringLiteral("Me"), doctor_id));
-    insurance.company_name = QStringLiteral("Evil\u202Eoc\x01\r\nCo ") + QString(80, QLatin1Char('y'));
+    insurance.company_name =
+        QStringLiteral("Evil\u202Eoc\x01\r\nCo ") + QString(80, QLatin1Char('y'));
     insurance.ins_number = QStringLiteral("Q-1");
     EXPECT_FALSE(insurance.add_insurance(*doctor, reason));
     EXPECT_TRUE(reason.endsWith(QStringLiteral("The insurance company \"Evil oc   Co ") +
@@ -457,7 +502,8 @@ TEST(PatientSecurity, OverLongInputsGetAPlainMessage) {
 TEST(PatientSecurity, CallersSessionSettingsDoNotReachTheProcedures) {
     const auto& environment = test_environment();
     const int doctor_id = user_id_of(environment.medical.login);
-    Tpatient patient = new_patient(QStringLiteral("Esc") + unique_word(), QStringLiteral("Ape"), doctor_id);
+    Tpatient patient =
+        new_patient(QStringLiteral("Esc") + unique_word(), QStringLiteral("Ape"), doctor_id);
     patient.allergies = QStringLiteral("reacts to 50%_off\\brand");
     auto gateway = connect_as(environment.medical);
     const int id = add_patient(*gateway, patient);
@@ -469,7 +515,8 @@ TEST(PatientSecurity, CallersSessionSettingsDoNotReachTheProcedures) {
     session.call(sp_search_prepare_temporal_table_call());
     session.call(procedure_call(QStringLiteral("sp_search_filter_by_allergy")).text("50%_off\\b"));
     session.call(procedure_call(QStringLiteral("sp_search_filter_by_dob"))
-                     .integer(2).date_time(QDateTime(QDate(1980, 5, 1), QTime()))
+                     .integer(2)
+                     .date_time(QDateTime(QDate(1980, 5, 1), QTime()))
                      .date_time(QDateTime(QDate(1980, 5, 1), QTime())));
     const result_set found = session.call(sp_search_get_result_after_process_call(false, 1));
     ASSERT_EQ(found.row_count(), 1);

@@ -222,11 +222,11 @@ TEST_F(PatientVisibility, EachLoginGetsExactlyItsRowsAndRefusals) {
                       .value(0, 0)
                       .toInt(),
                   others_seen);
-        EXPECT_EQ(database->execute(sp_patient_check_if_exists_call(data->surname, "others",
-                                                                    data->born))
-                      .value(0, 0)
-                      .toInt(),
-                  others_seen);
+        EXPECT_EQ(
+            database->execute(sp_patient_check_if_exists_call(data->surname, "others", data->born))
+                .value(0, 0)
+                .toInt(),
+            others_seen);
 
         // Ids handed to the search are kept only when visible, and so is its result.
         QString ids;
