@@ -48,6 +48,11 @@ SELECT 'role with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: ' || rolname
 FROM pg_roles
 WHERE NOT rolcanlogin AND (rolsuper OR rolcreaterole OR rolcreatedb OR rolbypassrls) AND oid <> 10
 UNION ALL
+-- The owner reads the start time of each server session (pg_read_all_stats) and nothing more.
+SELECT 'quillchart_owner is a member of ' || g.rolname
+FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+WHERE m.member = 'quillchart_owner'::regrole AND g.rolname <> 'pg_read_all_stats'
+UNION ALL
 -- A caller's temporary table, view or function would stand in for owner code's own.
 SELECT 'TEMPORARY on the database granted to '
        || CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE a.grantee::regrole::text END

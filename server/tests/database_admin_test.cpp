@@ -50,6 +50,8 @@ TEST(DatabaseAdmin, CatalogAuditFindsEachKindOfBreach) {
          "login with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: qc_office"},
         {"RESET ROLE; ALTER ROLE quillchart_owner CREATEROLE",
          "role with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: quillchart_owner"},
+        {"RESET ROLE; GRANT pg_write_server_files TO quillchart_owner",
+         "quillchart_owner is a member of pg_write_server_files"},
         {"RESET ROLE; CREATE TABLE quillchart.stray (id int)",
          "object not owned by quillchart_owner: stray"},
         {"GRANT TEMPORARY ON DATABASE quillchart TO quillchart_medical",
