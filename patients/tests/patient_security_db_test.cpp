@@ -220,8 +220,10 @@ TEST(PatientSecurity, OnlyThePrimaryDoctorAndOfficeChangeWhoHoldsAPatient) {
     const auto& environment = test_environment();
     const int doctor = user_id_of(environment.medical.login);
     const int primary = user_id_of(environment.medical2.login);
-    new_doctor(QStringLiteral("qc_sec_third"));
-    const int third = user_id_of(QStringLiteral("qc_sec_third"));
+    // A doctor of its own per run: patients given to it stay behind.
+    const QString third_login = QStringLiteral("qc_sec_third_") + unique_word(6);
+    new_doctor(third_login);
+    const int third = user_id_of(third_login);
     const QString surname = QStringLiteral("Own") + unique_word();
     auto as_primary = connect_as(environment.medical2);
 
