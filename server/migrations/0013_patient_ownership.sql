@@ -171,88 +171,35 @@ CREATE OR REPLACE FUNCTION sp_patient_find_by_name(last_name text, first_name te
     SET search_path = quillchart, pg_temp
 AS $$
 BEGIN
-    SELECT count(*) INTO patient_count FROM visible_patients(4, $1, $2, NULL);
+    SELECT count(*) INTO patient_count FROM sp_patient_get_detail_by_name($1, $2);
 END
 $$;
 
--- visible_patients as before, with the names checked first.
-CREATE OR REPLACE FUNCTION visible_patients(criterion integer, name_1 text, name_2 text, born date)
+-- The lookups by name check the names first; visible_patients() stays as it is.
+CREATE OR REPLACE FUNCTION sp_patient_select_list_by_last_name(last_name text, list_kind integer)
     RETURNS SETOF patient_list_row
-    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = quillchart, pg_temp
 AS $$
-DECLARE
-    viewer record;
-    last_text text := lower(coalesce(btrim(check_length(name_1, 100, 'name to look for')), ''));
-    first_text text := lower(coalesce(btrim(check_length(name_2, 100, 'name to look for')), ''));
-BEGIN
-    SELECT * INTO viewer FROM session_viewer();
-    IF viewer.user_id IS NULL THEN
-        RETURN;
-    END IF;
-    IF criterion = 1 THEN
-        RETURN QUERY
-        SELECT p.patient_id, p.file_id, p.last_name, p.first_name, p.middle_name, p.dob, p.sex,
-               p.home_phone, p.owner_user_id, p.open_file
-        FROM table_patients p
-        WHERE lower(p.last_name) COLLATE "C" >= last_text
-          AND lower(p.last_name) COLLATE "C" < last_text || chr(1114111)
-          AND (viewer.sees_all OR p.owner_user_id = viewer.user_id OR p.open_file = 1
-               OR EXISTS (SELECT 1 FROM table_patient_sharing s
-                          WHERE s.patient_id = p.patient_id AND s.doctor_id = viewer.user_id))
-        ORDER BY p.last_name COLLATE "und-x-icu", p.first_name COLLATE "und-x-icu", p.dob,
-                 p.patient_id;
-    ELSIF criterion = 2 THEN
-        RETURN QUERY
-        SELECT p.patient_id, p.file_id, p.last_name, p.first_name, p.middle_name, p.dob, p.sex,
-               p.home_phone, p.owner_user_id, p.open_file
-        FROM table_patients p
-        WHERE p.dob = born
-          AND (viewer.sees_all OR p.owner_user_id = viewer.user_id OR p.open_file = 1
-               OR EXISTS (SELECT 1 FROM table_patient_sharing s
-                          WHERE s.patient_id = p.patient_id AND s.doctor_id = viewer.user_id))
-        ORDER BY p.last_name COLLATE "und-x-icu", p.first_name COLLATE "und-x-icu", p.patient_id;
-    ELSIF criterion = 3 THEN
-        RETURN QUERY
-        SELECT p.patient_id, p.file_id, p.last_name, p.first_name, p.middle_name, p.dob, p.sex,
-               p.home_phone, p.owner_user_id, p.open_file
-        FROM table_patients p
-        WHERE p.file_id = btrim(name_1)
-          AND (viewer.sees_all OR p.owner_user_id = viewer.user_id OR p.open_file = 1
-               OR EXISTS (SELECT 1 FROM table_patient_sharing s
-                          WHERE s.patient_id = p.patient_id AND s.doctor_id = viewer.user_id));
-    ELSIF criterion = 4 AND last_text <> '' AND first_text <> '' THEN
-        RETURN QUERY
-        SELECT p.patient_id, p.file_id, p.last_name, p.first_name, p.middle_name, p.dob, p.sex,
-               p.home_phone, p.owner_user_id, p.open_file
-        FROM table_patients p
-        WHERE lower(p.last_name) COLLATE "C" = last_text AND lower(p.first_name) = first_text
-          AND (viewer.sees_all OR p.owner_user_id = viewer.user_id OR p.open_file = 1
-               OR EXISTS (SELECT 1 FROM table_patient_sharing s
-                          WHERE s.patient_id = p.patient_id AND s.doctor_id = viewer.user_id))
-        ORDER BY p.dob, p.patient_id;
-    ELSIF criterion = 4 AND last_text <> '' THEN
-        RETURN QUERY
-        SELECT p.patient_id, p.file_id, p.last_name, p.first_name, p.middle_name, p.dob, p.sex,
-               p.home_phone, p.owner_user_id, p.open_file
-        FROM table_patients p
-        WHERE lower(p.last_name) COLLATE "C" = last_text
-          AND (viewer.sees_all OR p.owner_user_id = viewer.user_id OR p.open_file = 1
-               OR EXISTS (SELECT 1 FROM table_patient_sharing s
-                          WHERE s.patient_id = p.patient_id AND s.doctor_id = viewer.user_id))
-        ORDER BY p.first_name COLLATE "und-x-icu", p.dob, p.patient_id;
-    ELSIF criterion = 4 AND first_text <> '' THEN
-        RETURN QUERY
-        SELECT p.patient_id, p.file_id, p.last_name, p.first_name, p.middle_name, p.dob, p.sex,
-               p.home_phone, p.owner_user_id, p.open_file
-        FROM table_patients p
-        WHERE lower(p.first_name) = first_text
-          AND (viewer.sees_all OR p.owner_user_id = viewer.user_id OR p.open_file = 1
-               OR EXISTS (SELECT 1 FROM table_patient_sharing s
-                          WHERE s.patient_id = p.patient_id AND s.doctor_id = viewer.user_id))
-        ORDER BY p.last_name COLLATE "und-x-icu", p.dob, p.patient_id;
-    END IF;
-END
+    SELECT * FROM visible_patients(1, check_length($1, 100, 'name to look for'), NULL, NULL)
+$$;
+
+CREATE OR REPLACE FUNCTION sp_patient_select_list_by_patient_file_id(file_id text,
+                                                                     list_kind integer)
+    RETURNS SETOF patient_list_row
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path = quillchart, pg_temp
+AS $$
+    SELECT * FROM visible_patients(3, check_length($1, 100, 'file number to look for'), NULL, NULL)
+$$;
+
+CREATE OR REPLACE FUNCTION sp_patient_get_detail_by_name(last_name text, first_name text)
+    RETURNS SETOF patient_list_row
+    LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path = quillchart, pg_temp
+AS $$
+    SELECT * FROM visible_patients(4, check_length($1, 100, 'name to look for'),
+                                   check_length($2, 100, 'name to look for'), NULL)
 $$;
 
 -- Texts of the record: limits and quoted values ----------------------------------------
