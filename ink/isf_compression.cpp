@@ -1,6 +1,8 @@
 #include "ink/isf_compression.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <optional>
 #include <string>
@@ -273,6 +275,34 @@ UnitPacking unit_packing(unsigned index) {
     return {index - 16, 0};
 }
 
+// The algorithm byte for `count` units of `unit_bytes` packed in `bits` bits each, when one
+// exists: the reader works out the count from the data length less the padding units.
+std::optional<std::uint8_t> property_algorithm(unsigned unit_bytes, unsigned bits,
+                                               std::size_t count) {
+    const std::size_t payload_bits = (count * bits + 7) / 8 * 8;
+    const auto pads = static_cast<unsigned>(payload_bits / bits - count);
+    unsigned index = 0;
+    if (bits == 1) {
+        index = 1 + pads;
+    } else if (bits == 2) {
+        index = 9 + pads;
+    } else if (bits == 3) {
+        index = 13 + pads;
+    } else if (bits < 8) {
+        index = 16 + 2 * (bits - 4) + pads;
+    } else if (unit_bytes > 1) {
+        index = bits + 16; // from 8 bits up there is no padding to count
+    } else {
+        return std::nullopt; // whole bytes go as they are
+    }
+    const unsigned largest = unit_bytes == 4 ? 0x3F : 0x1F;
+    if (index > largest) {
+        return std::nullopt;
+    }
+    const std::uint8_t kind = unit_bytes == 4 ? 0x40 : unit_bytes == 2 ? 0x20 : 0x00;
+    return static_cast<std::uint8_t>(kind | index);
+}
+
 std::vector<std::uint8_t> decode_lz(std::span<const std::uint8_t> input) {
     constexpr std::size_t ring_size = 4096;
     std::array<std::uint8_t, ring_size> ring{};
@@ -404,9 +434,41 @@ std::vector<std::uint8_t> decode_property_data(ByteReader& reader, std::uint64_t
 }
 
 void encode_property_data(std::span<const std::uint8_t> data, ByteWriter& out) {
-    out.mbuint(data.size());
-    out.byte(0); // bytes as they are
-    out.append(data);
+    // Bytes as they are, unless packing them as bytes, words or ints in fewer bits is smaller.
+    std::uint8_t best_algorithm = 0;
+    std::vector<std::uint8_t> best(data.begin(), data.end());
+    for (const unsigned unit_bytes : {1u, 2u, 4u}) {
+        if (data.empty() || data.size() % unit_bytes != 0) {
+            continue;
+        }
+        std::vector<std::uint64_t> units;
+        unsigned bits = 1;
+        for (std::size_t i = 0; i < data.size(); i += unit_bytes) {
+            std::uint32_t value = 0;
+            for (unsigned b = 0; b < unit_bytes; ++b) {
+                value |= std::uint32_t{data[i + b]} << (8 * b);
+            }
+            // Ints are read back sign-extended; bytes and words are not.
+            bits = std::max(bits, unit_bytes == 4 ? bits_for(static_cast<std::int32_t>(value))
+                                                  : std::bit_width(value));
+            units.push_back(value);
+        }
+        const auto algorithm = property_algorithm(unit_bytes, bits, units.size());
+        if (!algorithm) {
+            continue;
+        }
+        BitWriter packed;
+        for (const std::uint64_t unit : units) {
+            packed.bits(unit & ((std::uint64_t{1} << bits) - 1), bits);
+        }
+        if (packed.bytes().size() < best.size()) {
+            best_algorithm = *algorithm;
+            best = std::move(packed.bytes());
+        }
+    }
+    out.mbuint(best.size());
+    out.byte(best_algorithm);
+    out.append(best);
 }
 
 } // namespace quillchart::ink::isf_detail

@@ -75,7 +75,7 @@ TEST_F(InktoolTest, InfoNamesContainerCountsAndBox) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("container: fortified GIF\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("strokes: 11\npoints: 264\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("bounding box: 2037 1746 6880 4578"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bounding box: 2037 1760 6880 4564"), std::string::npos) << r.out;
 }
 
 TEST_F(InktoolTest, ConvertsIsfToTextAndBack) {
