@@ -865,19 +865,21 @@ std::optional<StoredValues> stored_values(const Transform& m, const std::vector<
             return std::nullopt;
         }
         // The nearest whole numbers, or a neighbour when rounding went the other way.
-        bool found = false;
-        for (const std::int64_t du : {0, -1, 1}) {
-            for (const std::int64_t dv : {0, -1, 1}) {
-                const std::int64_t su = std::llround(u) + du;
-                const std::int64_t sv = std::llround(v) + dv;
-                if (!found && apply(m, su, sv) == InkPoint{p.x, p.y}) {
-                    stored.u.push_back(static_cast<std::int32_t>(su));
-                    stored.v.push_back(static_cast<std::int32_t>(sv));
-                    found = true;
+        const auto land = [&] {
+            for (const std::int64_t du : {0, -1, 1}) {
+                for (const std::int64_t dv : {0, -1, 1}) {
+                    const std::int64_t su = std::llround(u) + du;
+                    const std::int64_t sv = std::llround(v) + dv;
+                    if (apply(m, su, sv) == InkPoint{p.x, p.y}) {
+                        stored.u.push_back(static_cast<std::int32_t>(su));
+                        stored.v.push_back(static_cast<std::int32_t>(sv));
+                        return true;
+                    }
                 }
             }
-        }
-        if (!found) {
+            return false;
+        };
+        if (!land()) {
             return std::nullopt;
         }
     }
@@ -1118,11 +1120,14 @@ private:
     // grid; with maximum compression the smallest of them, the stroke's own on a tie.
     StoredPoints store_points(const Stroke& stroke) const {
         std::vector<Transform> candidates;
-        if (stroke.storage.transform) {
-            candidates.push_back(*stroke.storage.transform);
+        const auto& own = stroke.storage.transform;
+        if (own) {
+            candidates.push_back(*own);
         }
-        candidates.push_back(Transform{});
-        if (grid_) {
+        if (!own || !is_identity(*own)) {
+            candidates.push_back(Transform{});
+        }
+        if (grid_ && grid_ != own) {
             candidates.push_back(*grid_);
         }
         std::optional<StoredPoints> best;
