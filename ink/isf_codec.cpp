@@ -187,28 +187,11 @@ private:
             ink_.ink_space_rect = Rect{sides[0], sides[1], sides[2], sides[3]};
             return;
         }
-        case tag::persistent_format: {
-            ByteReader value = r.sub(r.mbuint());
-            ink_.persistent_format = value.mbuint();
+        case tag::persistent_format:
+        case tag::himetric_size:
+        case tag::stroke_ids:
+            read_fact(t, r.sub(r.mbuint()));
             return;
-        }
-        case tag::himetric_size: {
-            ByteReader value = r.sub(r.mbuint());
-            const std::int64_t width = value.mbsint();
-            ink_.himetric_size = std::array<std::int64_t, 2>{width, value.mbsint()};
-            return;
-        }
-        case tag::stroke_ids: {
-            ByteReader value = r.sub(r.mbuint());
-            const std::uint64_t count = value.mbuint();
-            if (count > value.remaining() * 8) {
-                throw IsfError("The stroke ids claim more entries than their data holds.");
-            }
-            charge(count * sizeof(std::int32_t));
-            stroke_ids_ = count == 0 ? std::vector<std::int32_t>{}
-                                     : decode_packet_array(value, static_cast<std::size_t>(count));
-            return;
-        }
         case tag::guid_table:
             read_guid_table(r.sub(r.mbuint()));
             return;
@@ -280,6 +263,29 @@ private:
                 ink_.unknown_tags.push_back(read_unknown_tag(t, r));
                 charge(ink_.unknown_tags.back().data.size());
             }
+        }
+    }
+
+    // The format code, the size and the stroke ids. One that does not parse is dropped, as
+    // by readers that pass over these tags: the strokes are good without it.
+    void read_fact(std::uint64_t t, ByteReader value) {
+        try {
+            if (t == tag::persistent_format) {
+                ink_.persistent_format = value.mbuint();
+            } else if (t == tag::himetric_size) {
+                const std::int64_t width = value.mbsint();
+                ink_.himetric_size = std::array<std::int64_t, 2>{width, value.mbsint()};
+            } else {
+                const std::uint64_t count = value.mbuint();
+                if (count > value.remaining() * 8) {
+                    return; // more ids than the data can hold
+                }
+                charge(count * sizeof(std::int32_t));
+                stroke_ids_ = count == 0
+                                  ? std::vector<std::int32_t>{}
+                                  : decode_packet_array(value, static_cast<std::size_t>(count));
+            }
+        } catch (const IsfError&) {
         }
     }
 

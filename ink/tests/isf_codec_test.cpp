@@ -455,6 +455,21 @@ TEST(IsfDecode, KeepsTagsItDoesNotKnow) {
     EXPECT_THROW(encode_isf(forged), IsfError);
 }
 
+// The format code, the size and the stroke ids are facts a reader can pass over: when one
+// does not parse, the ink still loads without it.
+TEST(IsfDecode, DropsAFactThatDoesNotParse) {
+    const Bytes stream{0x00, 0x10,
+                       0x1C, 0x00,             // format code of no bytes
+                       0x1D, 0x01, 0x02,       // a size with one number of two
+                       0x1E, 0x02, 0x05, 0x82, // five stroke ids, their data cut
+                       0x0A, 0x05, 0x01, 0x04, 0x00, 0x04, 0x00};
+    const Ink ink = decode_isf(stream);
+    ASSERT_EQ(ink.strokes.size(), 1u);
+    EXPECT_EQ(ink.persistent_format, std::nullopt);
+    EXPECT_EQ(ink.himetric_size, std::nullopt);
+    EXPECT_EQ(ink.strokes[0].id, std::nullopt);
+}
+
 TEST(IsfDecode, StopsAtTheDeclaredSize) {
     const struct {
         const char* name;
