@@ -194,10 +194,10 @@ struct Stroke {
     std::vector<PacketChannel> channels;   // each has one value per packet
     std::vector<Property> properties;      // per-stroke properties kept for writing back
     // Facts of a stroke read from a file, written back as they came.
-    std::optional<std::int32_t> id;         // the file's stroke id, when it numbered its strokes
-    std::optional<Metric> x_metric;         // the tablet's range and resolution for X
-    std::optional<Metric> y_metric;         // ... and for Y
-    std::vector<UnknownTag> unknown_tags;   // point properties and other tags inside the stroke
+    std::optional<std::int32_t> id;       // the file's stroke id, when it numbered its strokes
+    std::optional<Metric> x_metric;       // the tablet's range and resolution for X
+    std::optional<Metric> y_metric;       // ... and for Y
+    std::vector<UnknownTag> unknown_tags; // point properties and other tags inside the stroke
     StorageHint storage;
 
     bool has_pressure() const { return pressure_metric.has_value(); }

@@ -295,8 +295,9 @@ private:
     }
 
     static std::int32_t saturated(std::int64_t value) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()));
     }
 
     template <typename T, typename ReadBlock>
@@ -839,13 +840,13 @@ std::optional<float> find_grid(std::vector<std::int32_t> values) {
     return std::nullopt;
 }
 
-// The stored (u, v) that the transform takes to each point, or nothing when some point has
-// none. Several (u, v) may land on a point when the transform shrinks; any one will do.
 struct StoredValues {
     std::vector<std::int32_t> u;
     std::vector<std::int32_t> v;
 };
 
+// The stored (u, v) that the transform takes to each point, or nothing when some point has
+// none. A transform that shrinks may take several (u, v) to one point; any of them will do.
 std::optional<StoredValues> stored_values(const Transform& m, const std::vector<Packet>& packets) {
     StoredValues stored;
     stored.u.reserve(packets.size());
@@ -1167,9 +1168,8 @@ private:
     // One transform goes under its own tag, several as a table; values single precision
     // cannot hold follow in the 64-bit table, which readers prefer when they know it.
     void write_transforms(ByteWriter& out) const {
-        const bool all_identity =
-            std::all_of(transforms_.begin(), transforms_.end(),
-                        [](const Transform& m) { return m == Transform{}; });
+        const bool all_identity = std::all_of(transforms_.begin(), transforms_.end(),
+                                              [](const Transform& m) { return m == Transform{}; });
         if (all_identity) {
             return;
         }

@@ -458,7 +458,7 @@ TEST(IsfDecode, KeepsTagsItDoesNotKnow) {
 // The format code, the size and the stroke ids are facts a reader can pass over: when one
 // does not parse, the ink still loads without it.
 TEST(IsfDecode, DropsAFactThatDoesNotParse) {
-    const Bytes stream{0x00, 0x10,
+    const Bytes stream{0x00, 0x10,             // version 0, 16 bytes
                        0x1C, 0x00,             // format code of no bytes
                        0x1D, 0x01, 0x02,       // a size with one number of two
                        0x1E, 0x02, 0x05, 0x82, // five stroke ids, their data cut
