@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -30,7 +31,9 @@ constexpr std::uint64_t no_y = 8;
 constexpr std::uint64_t drawing_attributes_index = 9;
 constexpr std::uint64_t stroke = 10;
 constexpr std::uint64_t stroke_property_list = 11;
+constexpr std::uint64_t point_property = 12;
 constexpr std::uint64_t stroke_descriptor_index = 13;
+constexpr std::uint64_t compression_header = 14;
 constexpr std::uint64_t transform_table = 15;
 constexpr std::uint64_t transform = 16;
 constexpr std::uint64_t transform_isotropic_scale = 17;
@@ -38,6 +41,7 @@ constexpr std::uint64_t transform_anisotropic_scale = 18;
 constexpr std::uint64_t transform_rotate = 19;
 constexpr std::uint64_t transform_translate = 20;
 constexpr std::uint64_t transform_scale_and_translate = 21;
+constexpr std::uint64_t transform_quad = 22;
 constexpr std::uint64_t transform_index = 23;
 constexpr std::uint64_t metric_table = 24;
 constexpr std::uint64_t metric_block = 25;
@@ -935,37 +939,39 @@ void write_transform(ByteWriter& w, const Transform& m, Precision precision) {
     }
 }
 
-// Top-level tags the reader interprets itself; an unknown tag kept in an ink may not be one.
-bool is_interpreted_top_level(std::uint64_t t) {
-    switch (t) {
-    case tag::ink_space_rect:
-    case tag::guid_table:
-    case tag::drawing_attributes_table:
-    case tag::drawing_attributes_block:
-    case tag::stroke_descriptor_table:
-    case tag::stroke_descriptor_block:
-    case tag::drawing_attributes_index:
-    case tag::stroke:
-    case tag::stroke_descriptor_index:
-    case tag::transform_table:
-    case tag::transform:
-    case tag::transform_isotropic_scale:
-    case tag::transform_anisotropic_scale:
-    case tag::transform_rotate:
-    case tag::transform_translate:
-    case tag::transform_scale_and_translate:
-    case tag::transform_index:
-    case tag::metric_table:
-    case tag::metric_block:
-    case tag::metric_index:
-    case tag::persistent_format:
-    case tag::himetric_size:
-    case tag::stroke_ids:
-    case tag::extended_transform_table:
-        return true;
-    default:
-        return is_property_tag(t);
+// A tag with its size in bytes, then the bytes.
+void write_sized(ByteWriter& out, std::uint64_t t, std::span<const std::uint8_t> data) {
+    out.mbuint(t);
+    out.mbuint(data.size());
+    out.append(data);
+}
+
+// Tags kept as unknown go back as they came; one the reader would take for something else
+// there is refused.
+void write_unknown_tags(ByteWriter& out, std::span<const UnknownTag> tags,
+                        bool (*interpreted)(std::uint64_t)) {
+    for (const UnknownTag& unknown : tags) {
+        if (interpreted(unknown.tag)) {
+            throw IsfError("The tag " + std::to_string(unknown.tag) +
+                           " cannot be kept as an unknown tag.");
+        }
+        write_sized(out, unknown.tag, unknown.data);
     }
+}
+
+// Top-level tags the reader interprets itself; an unknown tag kept in an ink may not be one.
+// Below 32 the format defines them all; these few mean something only inside a descriptor,
+// a stroke or drawing attributes, or are passed over.
+bool is_interpreted_top_level(std::uint64_t t) {
+    constexpr std::uint64_t passed_over[] = {tag::buttons,        tag::no_x,
+                                             tag::no_y,           tag::stroke_property_list,
+                                             tag::point_property, tag::compression_header,
+                                             tag::transform_quad, tag::mantissa};
+    if (is_property_tag(t)) {
+        return true;
+    }
+    return t <= tag::extended_transform_table &&
+           std::find(std::begin(passed_over), std::end(passed_over), t) == std::end(passed_over);
 }
 
 class Encoder {
@@ -1022,15 +1028,7 @@ public:
         }
         write_transforms(out);
         out.append(globals.bytes());
-        for (const UnknownTag& unknown : ink.unknown_tags) {
-            if (is_interpreted_top_level(unknown.tag)) {
-                throw IsfError("The tag " + std::to_string(unknown.tag) +
-                               " cannot be kept as an unknown tag.");
-            }
-            out.mbuint(unknown.tag);
-            out.mbuint(unknown.data.size());
-            out.append(unknown.data);
-        }
+        write_unknown_tags(out, ink.unknown_tags, is_interpreted_top_level);
         write_stroke_ids(out, strokes);
 
         std::uint64_t attributes = 0, descriptor = 0, metrics = 0, transform = 0;
@@ -1051,17 +1049,13 @@ private:
         if (ink.persistent_format) {
             ByteWriter value;
             value.mbuint(*ink.persistent_format);
-            out.mbuint(tag::persistent_format);
-            out.mbuint(value.bytes().size());
-            out.append(value.bytes());
+            write_sized(out, tag::persistent_format, value.bytes());
         }
         if (ink.himetric_size) {
             ByteWriter value;
             value.mbsint((*ink.himetric_size)[0]);
             value.mbsint((*ink.himetric_size)[1]);
-            out.mbuint(tag::himetric_size);
-            out.mbuint(value.bytes().size());
-            out.append(value.bytes());
+            write_sized(out, tag::himetric_size, value.bytes());
         }
         if (const auto& rect = ink.ink_space_rect) {
             out.mbuint(tag::ink_space_rect);
@@ -1089,9 +1083,7 @@ private:
         ByteWriter value;
         value.mbuint(ids.size());
         encode_packet_array(ids, compression_, value);
-        out.mbuint(tag::stroke_ids);
-        out.mbuint(value.bytes().size());
-        out.append(value.bytes());
+        write_sized(out, tag::stroke_ids, value.bytes());
     }
 
     // Ink that was captured on a coarser grid than HIMETRIC (1/96-inch pixels, or a file saved
@@ -1180,9 +1172,7 @@ private:
             for (const Transform& m : transforms_) {
                 write_transform(table, m, Precision::single);
             }
-            out.mbuint(tag::transform_table);
-            out.mbuint(table.bytes().size());
-            out.append(table.bytes());
+            write_sized(out, tag::transform_table, table.bytes());
         }
         const auto last_precise =
             std::find_if(transforms_.rbegin(), transforms_.rend(), needs_double_precision);
@@ -1193,9 +1183,7 @@ private:
         for (auto m = transforms_.begin(); m != last_precise.base(); ++m) {
             write_transform(precise, *m, Precision::extended);
         }
-        out.mbuint(tag::extended_transform_table);
-        out.mbuint(precise.bytes().size());
-        out.append(precise.bytes());
+        write_sized(out, tag::extended_transform_table, precise.bytes());
     }
 
     static bool only_empty(const BlockTable& table) {
@@ -1400,15 +1388,7 @@ private:
         for (const Property& p : stroke.properties) {
             encode_property_data(p.data, w);
         }
-        for (const UnknownTag& unknown : stroke.unknown_tags) {
-            if (is_property_tag(unknown.tag)) {
-                throw IsfError("The tag " + std::to_string(unknown.tag) +
-                               " cannot be kept as an unknown tag in a stroke.");
-            }
-            w.mbuint(unknown.tag);
-            w.mbuint(unknown.data.size());
-            w.append(unknown.data);
-        }
+        write_unknown_tags(w, stroke.unknown_tags, is_property_tag);
         return std::move(w.bytes());
     }
 
