@@ -79,7 +79,7 @@ std::uint64_t magnitude_of(std::int64_t value) {
 }
 
 // For magnitude >= 1. Delta-deltas of handwriting are mostly small, so count up from 1.
-unsigned plain_prefix(const HuffmanTable& table, std::uint64_t magnitude) {
+constexpr unsigned plain_prefix(const HuffmanTable& table, std::uint64_t magnitude) {
     unsigned prefix = 1;
     while (prefix + 1 < table.size && magnitude >= table.minimum[prefix + 1]) {
         ++prefix;
@@ -93,13 +93,26 @@ bool plain_fits(const HuffmanTable& table, std::uint64_t magnitude) {
            magnitude - table.minimum[last] < (std::uint64_t{1} << (table.bits[last] - 1));
 }
 
-std::uint64_t plain_bits(const HuffmanTable& table, std::uint64_t magnitude) {
+constexpr std::uint64_t plain_bits(const HuffmanTable& table, std::uint64_t magnitude) {
     if (magnitude == 0) {
         return 1;
     }
     const unsigned prefix = plain_prefix(table, magnitude);
     return prefix + 1 + table.bits[prefix];
 }
+
+// Bits each table spends on the magnitudes below `small_limit`, worked out once.
+constexpr std::uint64_t small_limit = 64;
+
+constexpr auto small_value_bits = [] {
+    std::array<std::array<std::uint64_t, small_limit>, huffman_tables.size()> bits{};
+    for (std::size_t t = 0; t < huffman_tables.size(); ++t) {
+        for (std::uint64_t m = 0; m < small_limit; ++m) {
+            bits[t][m] = plain_bits(huffman_tables[t], m);
+        }
+    }
+    return bits;
+}();
 
 struct EscapeParts {
     std::uint64_t extra;
@@ -371,7 +384,6 @@ void encode_packet_array(std::span<const std::int32_t> values, Compression compr
 
     const auto dd = delta_deltas(values);
     // Most delta-deltas are small: count those once instead of costing each under every table.
-    constexpr std::uint64_t small_limit = 64;
     std::array<std::uint64_t, small_limit> small_counts{};
     std::vector<std::int64_t> large;
     for (const std::int64_t v : dd) {
@@ -387,7 +399,7 @@ void encode_packet_array(std::span<const std::int32_t> values, Compression compr
     for (std::size_t t = 0; t < huffman_tables.size(); ++t) {
         auto bits = huffman_bits(huffman_tables[t], large);
         for (std::uint64_t m = 0; bits && m < small_limit; ++m) {
-            *bits += small_counts[m] * plain_bits(huffman_tables[t], m);
+            *bits += small_counts[m] * small_value_bits[t][m];
         }
         if (bits && (!best_table || *bits < best_bits)) {
             best_table = t;
