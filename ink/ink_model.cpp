@@ -56,6 +56,8 @@ Stroke build_piece(const Stroke& source, const std::vector<ClipPoint>& points, c
     piece.attributes = source.attributes;
     piece.pressure_metric = source.pressure_metric;
     piece.properties = source.properties;
+    piece.x_metric = source.x_metric;
+    piece.y_metric = source.y_metric;
     for (const PacketChannel& channel : source.channels) {
         PacketChannel copy = channel;
         copy.values.clear();

@@ -156,6 +156,32 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// A tag of the stored format that this system does not interpret, kept with its data so
+// that the ink is written back with it.
+struct UnknownTag {
+    std::uint64_t tag = 0;
+    std::vector<std::uint8_t> data;
+    bool operator==(const UnknownTag&) const = default;
+};
+
+// How a file mapped the integers it stored (u, v) to ink space:
+// x = m11·u + m21·v + dx, y = m12·u + m22·v + dy, each rounded to a whole unit.
+struct PointTransform {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+    bool double_precision = false; // the file held the values in 64 bits besides 32
+
+    bool operator==(const PointTransform&) const = default;
+};
+
+// How a stroke's points were stored, which is not part of what the stroke is: two strokes
+// with the same points are equal however each was stored. The writer stores the points this
+// way again when that reproduces them exactly and is no larger than its own choice.
+struct StorageHint {
+    std::optional<PointTransform> transform;
+
+    bool operator==(const StorageHint&) const { return true; }
+};
+
 enum class BoundsMode {
     with_pen,    // the points grown by half the pen width and height (the platform's default)
     points_only, // the points alone
@@ -167,6 +193,12 @@ struct Stroke {
     std::optional<Metric> pressure_metric; // set when the stroke carries pressure
     std::vector<PacketChannel> channels;   // each has one value per packet
     std::vector<Property> properties;      // per-stroke properties kept for writing back
+    // Facts of a stroke read from a file, written back as they came.
+    std::optional<std::int32_t> id;       // the file's stroke id, when it numbered its strokes
+    std::optional<Metric> x_metric;       // the tablet's range and resolution for X
+    std::optional<Metric> y_metric;       // ... and for Y
+    std::vector<UnknownTag> unknown_tags; // point properties and other tags inside the stroke
+    StorageHint storage;
 
     bool has_pressure() const { return pressure_metric.has_value(); }
     std::optional<Rect> bounds(BoundsMode mode = BoundsMode::with_pen) const;
@@ -186,6 +218,13 @@ enum class RectangleSelection {
 struct Ink {
     std::vector<Stroke> strokes;
     std::vector<Property> properties; // ink-wide custom properties kept for writing back
+    // Facts of an ink read from a file, written back as they came.
+    std::optional<Rect> ink_space_rect;
+    // Two numbers a file may record as its size; in inks kept inside a GIF picture they are
+    // the picture's width and height in pixels.
+    std::optional<std::array<std::int64_t, 2>> himetric_size;
+    std::optional<std::uint64_t> persistent_format; // the format code the file recorded
+    std::vector<UnknownTag> unknown_tags;
 
     std::size_t point_count() const;
     std::optional<Rect> bounds(BoundsMode mode = BoundsMode::with_pen) const;

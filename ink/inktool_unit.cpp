@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -174,9 +175,14 @@ std::string ink_to_point_list(const Ink& ink) {
         if (s > 0) {
             text += '\n';
         }
+        const bool with_pressure = ink.strokes[s].has_pressure();
         for (const Packet& p : ink.strokes[s].packets) {
-            // Six significant digits keep the tablet's raw pressure step (1/1023) exact.
-            std::snprintf(line, sizeof line, "%d %d %.6g\n", p.x, p.y, double{p.pressure});
+            if (with_pressure) {
+                // Six significant digits keep the tablet's raw pressure step (1/1023) exact.
+                std::snprintf(line, sizeof line, "%d %d %.6g\n", p.x, p.y, double{p.pressure});
+            } else {
+                std::snprintf(line, sizeof line, "%d %d\n", p.x, p.y);
+            }
             text += line;
         }
     }
@@ -186,11 +192,15 @@ std::string ink_to_point_list(const Ink& ink) {
 Ink point_list_to_ink(std::string_view text) {
     Ink ink;
     std::vector<Packet> packets;
+    std::optional<bool> with_pressure; // as the stroke's first line says
     const auto finish_stroke = [&] {
         if (!packets.empty()) {
-            ink.strokes.push_back(make_stroke(packets));
+            Stroke stroke; // without pressure each packet keeps the default 0.5
+            stroke.packets = std::move(packets);
+            ink.strokes.push_back(*with_pressure ? make_stroke(stroke.packets) : std::move(stroke));
             packets.clear();
         }
+        with_pressure.reset();
     };
     std::istringstream lines{std::string(text)};
     std::string line;
@@ -205,13 +215,19 @@ Ink point_list_to_ink(std::string_view text) {
         std::istringstream fields(line);
         long long x = 0;
         long long y = 0;
-        double pressure = 0;
+        double pressure = Packet{}.pressure;
         std::string extra;
-        if (!(fields >> x >> y >> pressure) || (fields >> extra) || x < INT32_MIN ||
-            x > INT32_MAX || y < INT32_MIN || y > INT32_MAX ||
-            !(pressure >= 0.0 && pressure <= 1.0)) {
+        const bool position = static_cast<bool>(fields >> x >> y);
+        const bool has_pressure = position && !(fields >> std::ws).eof();
+        if (!with_pressure) {
+            with_pressure = has_pressure;
+        }
+        if (!position || (has_pressure && !(fields >> pressure)) || (fields >> extra) ||
+            has_pressure != *with_pressure || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN ||
+            y > INT32_MAX || !(pressure >= 0.0 && pressure <= 1.0)) {
             throw std::runtime_error("line " + std::to_string(number) +
-                                     ": expected \"x y pressure\" with integer x and y and "
+                                     ": expected \"x y pressure\" (or \"x y\" on every line of "
+                                     "a stroke without pressure) with integer x and y and "
                                      "pressure from 0 to 1");
         }
         packets.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),

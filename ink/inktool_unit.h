@@ -29,7 +29,8 @@ int run_inktool(std::span<const std::string> args, std::ostream& out, std::ostre
                 std::span<const InktoolOutput> more_outputs = {});
 
 // The text point list: one block of "x y pressure" lines per stroke (x, y HIMETRIC
-// integers, pressure 0..1) and a blank line between strokes.
+// integers, pressure 0..1) and a blank line between strokes. A stroke the pen gave no
+// pressure for has "x y" lines.
 std::string ink_to_point_list(const Ink& ink);
 // Throws std::runtime_error naming the offending line.
 Ink point_list_to_ink(std::string_view text);

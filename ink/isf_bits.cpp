@@ -100,6 +100,12 @@ void ByteWriter::float32(float value) {
     le32(std::bit_cast<std::uint32_t>(value));
 }
 
+void ByteWriter::float64(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    le32(static_cast<std::uint32_t>(bits));
+    le32(static_cast<std::uint32_t>(bits >> 32));
+}
+
 bool BitReader::bit() {
     if (position_ >= data_.size() * 8) {
         out_of_data();

@@ -45,6 +45,7 @@ public:
     void mbsint(std::int64_t value);
     void le32(std::uint32_t value);
     void float32(float value);
+    void float64(double value);
     void append(std::span<const std::uint8_t> data) {
         bytes_.insert(bytes_.end(), data.begin(), data.end());
     }

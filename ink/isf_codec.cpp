@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -30,7 +31,9 @@ constexpr std::uint64_t no_y = 8;
 constexpr std::uint64_t drawing_attributes_index = 9;
 constexpr std::uint64_t stroke = 10;
 constexpr std::uint64_t stroke_property_list = 11;
+constexpr std::uint64_t point_property = 12;
 constexpr std::uint64_t stroke_descriptor_index = 13;
+constexpr std::uint64_t compression_header = 14;
 constexpr std::uint64_t transform_table = 15;
 constexpr std::uint64_t transform = 16;
 constexpr std::uint64_t transform_isotropic_scale = 17;
@@ -38,11 +41,15 @@ constexpr std::uint64_t transform_anisotropic_scale = 18;
 constexpr std::uint64_t transform_rotate = 19;
 constexpr std::uint64_t transform_translate = 20;
 constexpr std::uint64_t transform_scale_and_translate = 21;
+constexpr std::uint64_t transform_quad = 22;
 constexpr std::uint64_t transform_index = 23;
 constexpr std::uint64_t metric_table = 24;
 constexpr std::uint64_t metric_block = 25;
 constexpr std::uint64_t metric_index = 26;
 constexpr std::uint64_t mantissa = 27;
+constexpr std::uint64_t persistent_format = 28;
+constexpr std::uint64_t himetric_size = 29;
+constexpr std::uint64_t stroke_ids = 30;
 constexpr std::uint64_t extended_transform_table = 31;
 constexpr std::uint64_t first_known = 50;
 constexpr std::uint64_t first_reserved = 88;
@@ -97,6 +104,14 @@ double canonical_size(double size) {
     return join_size(split.whole, split.thousandths);
 }
 
+// What readers take for a pen size the drawing attributes leave out. A ball tip given only a
+// width is round.
+constexpr double missing_pen_size = 25.0;
+
+double default_height(const DrawingAttributes& da) {
+    return da.tip == PenTip::ball ? da.width : missing_pen_size;
+}
+
 struct Descriptor {
     bool has_x = true;
     bool has_y = true;
@@ -105,13 +120,28 @@ struct Descriptor {
     std::vector<std::uint64_t> property_tags;
 };
 
-struct Transform {
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+using Transform = PointTransform;
 
-    bool is_identity() const {
-        return m11 == 1 && m12 == 0 && m21 == 0 && m22 == 1 && dx == 0 && dy == 0;
-    }
+bool is_identity(const Transform& m) {
+    return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == 0 && m.dy == 0;
+}
+
+struct InkPoint {
+    std::int32_t x;
+    std::int32_t y;
+    bool operator==(const InkPoint&) const = default;
 };
+
+// Where a stored (u, v) lands in ink space; the reader and the writer's checks share it.
+InkPoint apply(const Transform& m, std::int64_t u, std::int64_t v) {
+    if (is_identity(m)) {
+        return {static_cast<std::int32_t>(u), static_cast<std::int32_t>(v)};
+    }
+    const auto du = static_cast<double>(u);
+    const auto dv = static_cast<double>(v);
+    return {to_ink_units(m.m11 * du + m.m21 * dv + m.dx),
+            to_ink_units(m.m12 * du + m.m22 * dv + m.dy)};
+}
 
 enum class Precision { single, extended };
 
@@ -143,16 +173,28 @@ public:
         while (!reader.at_end()) {
             read_top_level(reader.mbuint(), reader);
         }
+        // The id list numbers the strokes in the order they come.
+        for (std::size_t i = 0; i < stroke_ids_.size() && i < ink_.strokes.size(); ++i) {
+            ink_.strokes[i].id = stroke_ids_[i];
+        }
         return std::move(ink_);
     }
 
 private:
     void read_top_level(std::uint64_t t, ByteReader& r) {
         switch (t) {
-        case tag::ink_space_rect:
-            for (int i = 0; i < 4; ++i) {
-                r.mbsint();
+        case tag::ink_space_rect: {
+            std::int32_t sides[4];
+            for (std::int32_t& side : sides) {
+                side = saturated(r.mbsint());
             }
+            ink_.ink_space_rect = Rect{sides[0], sides[1], sides[2], sides[3]};
+            return;
+        }
+        case tag::persistent_format:
+        case tag::himetric_size:
+        case tag::stroke_ids:
+            read_fact(t, r.sub(r.mbuint()));
             return;
         case tag::guid_table:
             read_guid_table(r.sub(r.mbuint()));
@@ -191,8 +233,9 @@ private:
             return;
         case tag::extended_transform_table: {
             // Double-precision versions of the transforms read so far.
-            const auto precise = read_transform_table(r.sub(r.mbuint()), Precision::extended);
+            auto precise = read_transform_table(r.sub(r.mbuint()), Precision::extended);
             for (std::size_t i = 0; i < precise.size(); ++i) {
+                precise[i].double_precision = true;
                 if (i < transforms_.size()) {
                     transforms_[i] = precise[i];
                 } else {
@@ -221,9 +264,44 @@ private:
                 ink_.properties.push_back(read_tagged_property(t, r));
                 charge(ink_.properties.back().data.size());
             } else {
-                r.bytes(r.mbuint()); // a tag we do not know: skip its data
+                ink_.unknown_tags.push_back(read_unknown_tag(t, r));
+                charge(ink_.unknown_tags.back().data.size());
             }
         }
+    }
+
+    // The format code, the size and the stroke ids. One that does not parse is dropped, as
+    // by readers that pass over these tags: the strokes are good without it.
+    void read_fact(std::uint64_t t, ByteReader value) {
+        try {
+            if (t == tag::persistent_format) {
+                ink_.persistent_format = value.mbuint();
+            } else if (t == tag::himetric_size) {
+                const std::int64_t width = value.mbsint();
+                ink_.himetric_size = std::array<std::int64_t, 2>{width, value.mbsint()};
+            } else {
+                const std::uint64_t count = value.mbuint();
+                if (count > value.remaining() * 8) {
+                    return; // more ids than the data can hold
+                }
+                charge(count * sizeof(std::int32_t));
+                stroke_ids_ = count == 0
+                                  ? std::vector<std::int32_t>{}
+                                  : decode_packet_array(value, static_cast<std::size_t>(count));
+            }
+        } catch (const IsfError&) {
+        }
+    }
+
+    static UnknownTag read_unknown_tag(std::uint64_t t, ByteReader& r) {
+        const auto data = r.bytes(r.mbuint());
+        return {t, {data.begin(), data.end()}};
+    }
+
+    static std::int32_t saturated(std::int64_t value) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()));
     }
 
     template <typename T, typename ReadBlock>
@@ -303,9 +381,8 @@ private:
                 r.bytes(r.mbuint());
             }
         }
-        // A missing size takes the platform default; a lone width also sets the height.
-        da.width = canonical_size(width.value_or(53.0));
-        da.height = canonical_size(height.value_or(da.width));
+        da.width = canonical_size(width.value_or(missing_pen_size));
+        da.height = canonical_size(height.value_or(default_height(da)));
         return da;
     }
 
@@ -477,13 +554,13 @@ private:
     void read_stroke(ByteReader r) {
         static const Descriptor no_descriptor;
         static const DrawingAttributes default_attributes;
-        static const std::vector<Transform> identity_table{Transform{}};
+        static const Transform identity;
         static const MetricBlock no_metrics;
         const Descriptor& d =
             table_entry(descriptors_, descriptor_index_, no_descriptor, "stroke descriptor");
         const MetricBlock& metrics = table_entry(metrics_, metric_index_, no_metrics, "metric");
         const Transform& transform =
-            table_entry(transforms_, transform_index_, identity_table[0], "transform");
+            table_entry(transforms_, transform_index_, identity, "transform");
 
         const std::uint64_t count = r.mbuint();
         // Every packet value takes at least a bit, so the data bounds the count.
@@ -542,18 +619,19 @@ private:
                 stroke.properties.push_back(read_tagged_property(t, r));
                 charge(stroke.properties.back().data.size());
             } else {
-                r.bytes(r.mbuint()); // point properties and tags we do not know
+                stroke.unknown_tags.push_back(read_unknown_tag(t, r)); // point properties, ...
+                charge(stroke.unknown_tags.back().data.size());
             }
         }
         for (std::size_t i = 0; i < n; ++i) {
-            Packet& p = stroke.packets[i];
-            if (transform.is_identity()) {
-                p.x = xs[i];
-                p.y = ys[i];
-            } else {
-                p.x = to_ink_units(transform.m11 * xs[i] + transform.m21 * ys[i] + transform.dx);
-                p.y = to_ink_units(transform.m12 * xs[i] + transform.m22 * ys[i] + transform.dy);
-            }
+            const InkPoint p = apply(transform, xs[i], ys[i]);
+            stroke.packets[i].x = p.x;
+            stroke.packets[i].y = p.y;
+        }
+        stroke.x_metric = find_metric(metrics, known_tag(known_property::x));
+        stroke.y_metric = find_metric(metrics, known_tag(known_property::y));
+        if (!transforms_.empty()) {
+            stroke.storage.transform = transform;
         }
         ink_.strokes.push_back(std::move(stroke));
     }
@@ -609,6 +687,7 @@ private:
     std::vector<Descriptor> descriptors_;
     std::vector<Transform> transforms_;
     std::vector<MetricBlock> metrics_;
+    std::vector<std::int32_t> stroke_ids_;
     std::uint64_t attributes_index_ = 0;
     std::uint64_t descriptor_index_ = 0;
     std::uint64_t transform_index_ = 0;
@@ -765,21 +844,164 @@ std::optional<float> find_grid(std::vector<std::int32_t> values) {
     return std::nullopt;
 }
 
+struct StoredValues {
+    std::vector<std::int32_t> u;
+    std::vector<std::int32_t> v;
+};
+
+// The stored (u, v) that the transform takes to each point, or nothing when some point has
+// none. A transform that shrinks may take several (u, v) to one point; any of them will do.
+std::optional<StoredValues> stored_values(const Transform& m, const std::vector<Packet>& packets) {
+    StoredValues stored;
+    stored.u.reserve(packets.size());
+    stored.v.reserve(packets.size());
+    if (is_identity(m)) {
+        for (const Packet& p : packets) {
+            stored.u.push_back(p.x);
+            stored.v.push_back(p.y);
+        }
+        return stored;
+    }
+    const double determinant = m.m11 * m.m22 - m.m21 * m.m12;
+    if (!std::isfinite(determinant) || determinant == 0) {
+        return std::nullopt;
+    }
+    constexpr double limit = std::numeric_limits<std::int32_t>::max();
+    for (const Packet& p : packets) {
+        const double x = p.x - m.dx;
+        const double y = p.y - m.dy;
+        const double u = (m.m22 * x - m.m21 * y) / determinant;
+        const double v = (m.m11 * y - m.m12 * x) / determinant;
+        if (!(std::abs(u) < limit) || !(std::abs(v) < limit)) {
+            return std::nullopt;
+        }
+        // The nearest whole numbers, or a neighbour when rounding went the other way.
+        const auto land = [&] {
+            for (const std::int64_t du : {0, -1, 1}) {
+                for (const std::int64_t dv : {0, -1, 1}) {
+                    const std::int64_t su = std::llround(u) + du;
+                    const std::int64_t sv = std::llround(v) + dv;
+                    if (apply(m, su, sv) == InkPoint{p.x, p.y}) {
+                        stored.u.push_back(static_cast<std::int32_t>(su));
+                        stored.v.push_back(static_cast<std::int32_t>(sv));
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        if (!land()) {
+            return std::nullopt;
+        }
+    }
+    return stored;
+}
+
+bool single_precision_holds(const Transform& m) {
+    const auto exact = [](double value) {
+        return static_cast<double>(static_cast<float>(value)) == value;
+    };
+    return exact(m.m11) && exact(m.m12) && exact(m.m21) && exact(m.m22) && exact(m.dx) &&
+           exact(m.dy);
+}
+
+bool needs_double_precision(const Transform& m) {
+    return m.double_precision || !single_precision_holds(m);
+}
+
+// The shortest tag that holds the transform. A pure translation is written with its scale,
+// because readers disagree on what the translation tag leaves on the diagonal.
+void write_transform(ByteWriter& w, const Transform& m, Precision precision) {
+    const auto number = [&](double value) {
+        if (precision == Precision::single) {
+            w.float32(static_cast<float>(value));
+        } else {
+            w.float64(value);
+        }
+    };
+    if (m.m12 != 0 || m.m21 != 0) {
+        w.mbuint(tag::transform);
+        for (const double value : {m.m11, m.m12, m.m21, m.m22, m.dx, m.dy}) {
+            number(value);
+        }
+    } else if (m.dx != 0 || m.dy != 0) {
+        w.mbuint(tag::transform_scale_and_translate);
+        for (const double value : {m.m11, m.m22, m.dx, m.dy}) {
+            number(value);
+        }
+    } else if (m.m11 == m.m22) {
+        w.mbuint(tag::transform_isotropic_scale);
+        number(m.m11);
+    } else {
+        w.mbuint(tag::transform_anisotropic_scale);
+        number(m.m11);
+        number(m.m22);
+    }
+}
+
+// A tag with its size in bytes, then the bytes.
+void write_sized(ByteWriter& out, std::uint64_t t, std::span<const std::uint8_t> data) {
+    out.mbuint(t);
+    out.mbuint(data.size());
+    out.append(data);
+}
+
+// Tags kept as unknown go back as they came; one the reader would take for something else
+// there is refused.
+void write_unknown_tags(ByteWriter& out, std::span<const UnknownTag> tags,
+                        bool (*interpreted)(std::uint64_t)) {
+    for (const UnknownTag& unknown : tags) {
+        if (interpreted(unknown.tag)) {
+            throw IsfError("The tag " + std::to_string(unknown.tag) +
+                           " cannot be kept as an unknown tag.");
+        }
+        write_sized(out, unknown.tag, unknown.data);
+    }
+}
+
+// Top-level tags the reader interprets itself; an unknown tag kept in an ink may not be one.
+// Below 32 the format defines them all; these few mean something only inside a descriptor,
+// a stroke or drawing attributes, or are passed over.
+bool is_interpreted_top_level(std::uint64_t t) {
+    constexpr std::uint64_t passed_over[] = {tag::buttons,        tag::no_x,
+                                             tag::no_y,           tag::stroke_property_list,
+                                             tag::point_property, tag::compression_header,
+                                             tag::transform_quad, tag::mantissa};
+    if (is_property_tag(t)) {
+        return true;
+    }
+    return t <= tag::extended_transform_table &&
+           std::find(std::begin(passed_over), std::end(passed_over), t) == std::end(passed_over);
+}
+
 class Encoder {
 public:
     explicit Encoder(Compression compression) : compression_(compression) {}
 
     std::vector<std::uint8_t> encode(const Ink& ink) {
-        struct StrokeIndices {
-            std::uint64_t attributes, descriptor, metrics;
-        };
-        std::vector<StrokeIndices> indices;
-        indices.reserve(ink.strokes.size());
+        // A stroke without points is left out: readers refuse a whole file for one.
+        std::vector<const Stroke*> strokes;
         for (const Stroke& stroke : ink.strokes) {
             check_channels(stroke);
-            indices.push_back({attributes_.index_of(attribute_block(stroke.attributes)),
-                               descriptors_.index_of(descriptor_block(stroke)),
-                               metrics_.index_of(metric_block(stroke))});
+            if (!stroke.packets.empty()) {
+                strokes.push_back(&stroke);
+            }
+        }
+        find_grid_of(strokes);
+
+        struct WrittenStroke {
+            std::uint64_t attributes, descriptor, metrics, transform;
+            std::vector<std::uint8_t> body;
+        };
+        std::vector<WrittenStroke> written;
+        written.reserve(strokes.size());
+        for (const Stroke* stroke : strokes) {
+            StoredPoints points = store_points(*stroke);
+            written.push_back({attributes_.index_of(attribute_block(stroke->attributes)),
+                               descriptors_.index_of(descriptor_block(*stroke)),
+                               metrics_.index_of(metric_block(*stroke)),
+                               transform_index(points.transform),
+                               stroke_body(*stroke, points.arrays)});
         }
         ByteWriter globals;
         for (const Property& p : ink.properties) {
@@ -787,6 +1009,7 @@ public:
         }
 
         ByteWriter out;
+        write_ink_facts(out, ink);
         if (!tags_.guids().empty()) {
             out.mbuint(tag::guid_table);
             out.mbuint(tags_.guids().size() * 16);
@@ -794,7 +1017,7 @@ public:
                 out.append(g.bytes);
             }
         }
-        if (!ink.strokes.empty()) {
+        if (!strokes.empty()) {
             attributes_.write(out, tag::drawing_attributes_table, tag::drawing_attributes_block);
         }
         if (!only_empty(descriptors_)) {
@@ -803,52 +1026,164 @@ public:
         if (!only_empty(metrics_)) {
             metrics_.write(out, tag::metric_table, tag::metric_block);
         }
+        write_transforms(out);
         out.append(globals.bytes());
-        write_grid(out, ink);
+        write_unknown_tags(out, ink.unknown_tags, is_interpreted_top_level);
+        write_stroke_ids(out, strokes);
 
-        StrokeIndices current{0, 0, 0};
-        for (std::size_t i = 0; i < ink.strokes.size(); ++i) {
-            write_index(out, tag::drawing_attributes_index, current.attributes,
-                        indices[i].attributes);
-            write_index(out, tag::stroke_descriptor_index, current.descriptor,
-                        indices[i].descriptor);
-            write_index(out, tag::metric_index, current.metrics, indices[i].metrics);
-            const auto body = stroke_body(ink.strokes[i]);
+        std::uint64_t attributes = 0, descriptor = 0, metrics = 0, transform = 0;
+        for (const WrittenStroke& stroke : written) {
+            write_index(out, tag::drawing_attributes_index, attributes, stroke.attributes);
+            write_index(out, tag::stroke_descriptor_index, descriptor, stroke.descriptor);
+            write_index(out, tag::metric_index, metrics, stroke.metrics);
+            write_index(out, tag::transform_index, transform, stroke.transform);
             out.mbuint(tag::stroke);
-            out.mbuint(body.size());
-            out.append(body);
+            out.mbuint(stroke.body.size());
+            out.append(stroke.body);
         }
         return std::move(out.bytes());
     }
 
 private:
-    void write_grid(ByteWriter& out, const Ink& ink) {
+    static void write_ink_facts(ByteWriter& out, const Ink& ink) {
+        if (ink.persistent_format) {
+            ByteWriter value;
+            value.mbuint(*ink.persistent_format);
+            write_sized(out, tag::persistent_format, value.bytes());
+        }
+        if (ink.himetric_size) {
+            ByteWriter value;
+            value.mbsint((*ink.himetric_size)[0]);
+            value.mbsint((*ink.himetric_size)[1]);
+            write_sized(out, tag::himetric_size, value.bytes());
+        }
+        if (const auto& rect = ink.ink_space_rect) {
+            out.mbuint(tag::ink_space_rect);
+            for (const std::int32_t side : {rect->left, rect->top, rect->right, rect->bottom}) {
+                out.mbsint(side);
+            }
+        }
+    }
+
+    // Ids go out when the ink came with them; a stroke added since gets the next free one.
+    void write_stroke_ids(ByteWriter& out, const std::vector<const Stroke*>& strokes) const {
+        const bool numbered = std::any_of(strokes.begin(), strokes.end(),
+                                          [](const Stroke* s) { return s->id.has_value(); });
+        if (!numbered) {
+            return;
+        }
+        std::int64_t next = 0;
+        for (const Stroke* s : strokes) {
+            next = std::max<std::int64_t>(next, s->id.value_or(0));
+        }
+        std::vector<std::int32_t> ids;
+        for (const Stroke* s : strokes) {
+            ids.push_back(s->id ? *s->id : static_cast<std::int32_t>(++next));
+        }
+        ByteWriter value;
+        value.mbuint(ids.size());
+        encode_packet_array(ids, compression_, value);
+        write_sized(out, tag::stroke_ids, value.bytes());
+    }
+
+    // Ink that was captured on a coarser grid than HIMETRIC (1/96-inch pixels, or a file saved
+    // with a scale transform) keeps every coordinate at round(u * step) for whole u. Writing u
+    // with the step as a scale transform then saves several bits per value.
+    void find_grid_of(const std::vector<const Stroke*>& strokes) {
         if (compression_ != Compression::maximum) {
             return;
         }
         std::vector<std::int32_t> xs;
         std::vector<std::int32_t> ys;
-        for (const Stroke& stroke : ink.strokes) {
-            for (const Packet& p : stroke.packets) {
+        for (const Stroke* stroke : strokes) {
+            for (const Packet& p : stroke->packets) {
                 xs.push_back(p.x);
                 ys.push_back(p.y);
             }
         }
-        step_x_ = find_grid(std::move(xs));
-        step_y_ = find_grid(std::move(ys));
-        if (!step_x_ && !step_y_) {
+        const auto step_x = find_grid(std::move(xs));
+        const auto step_y = find_grid(std::move(ys));
+        if (step_x || step_y) {
+            grid_ = Transform{};
+            grid_->m11 = step_x.value_or(1.0f);
+            grid_->m22 = step_y.value_or(1.0f);
+        }
+    }
+
+    struct StoredPoints {
+        Transform transform;
+        std::vector<std::uint8_t> arrays; // X and Y, compressed
+    };
+
+    // The stroke's own stored form when it still gives its points, else the identity or the
+    // grid; with maximum compression the smallest of them, the stroke's own on a tie.
+    StoredPoints store_points(const Stroke& stroke) const {
+        std::vector<Transform> candidates;
+        const auto& own = stroke.storage.transform;
+        if (own) {
+            candidates.push_back(*own);
+        }
+        if (!own || !is_identity(*own)) {
+            candidates.push_back(Transform{});
+        }
+        if (grid_ && grid_ != own) {
+            candidates.push_back(*grid_);
+        }
+        std::optional<StoredPoints> best;
+        for (const Transform& candidate : candidates) {
+            const auto values = stored_values(candidate, stroke.packets);
+            if (!values) {
+                continue;
+            }
+            ByteWriter arrays;
+            encode_packet_array(values->u, compression_, arrays);
+            encode_packet_array(values->v, compression_, arrays);
+            if (!best || arrays.bytes().size() < best->arrays.size()) {
+                best = StoredPoints{candidate, std::move(arrays.bytes())};
+            }
+            if (compression_ == Compression::none) {
+                break; // every form costs the same
+            }
+        }
+        return std::move(*best); // the identity always gives the points
+    }
+
+    std::uint64_t transform_index(const Transform& transform) {
+        const auto found = std::find(transforms_.begin(), transforms_.end(), transform);
+        if (found != transforms_.end()) {
+            return static_cast<std::uint64_t>(found - transforms_.begin());
+        }
+        transforms_.push_back(transform);
+        return transforms_.size() - 1;
+    }
+
+    // One transform goes under its own tag, several as a table; values single precision
+    // cannot hold follow in the 64-bit table, which readers prefer when they know it.
+    void write_transforms(ByteWriter& out) const {
+        const bool all_identity = std::all_of(transforms_.begin(), transforms_.end(),
+                                              [](const Transform& m) { return m == Transform{}; });
+        if (all_identity) {
             return;
         }
-        const float sx = step_x_.value_or(1.0f);
-        const float sy = step_y_.value_or(1.0f);
-        if (sx == sy) {
-            out.mbuint(tag::transform_isotropic_scale);
-            out.float32(sx);
+        if (transforms_.size() == 1) {
+            write_transform(out, transforms_[0], Precision::single);
         } else {
-            out.mbuint(tag::transform_anisotropic_scale);
-            out.float32(sx);
-            out.float32(sy);
+            ByteWriter table;
+            for (const Transform& m : transforms_) {
+                write_transform(table, m, Precision::single);
+            }
+            write_sized(out, tag::transform_table, table.bytes());
         }
+        const auto last_precise =
+            std::find_if(transforms_.rbegin(), transforms_.rend(), needs_double_precision);
+        if (last_precise == transforms_.rend()) {
+            return;
+        }
+        ByteWriter precise;
+        for (auto m = transforms_.begin(); m != last_precise.base(); ++m) {
+            write_transform(precise, *m, Precision::extended);
+        }
+        write_sized(out, tag::extended_transform_table, precise.bytes());
     }
 
     static bool only_empty(const BlockTable& table) {
@@ -883,8 +1218,11 @@ private:
         if (da.ignore_pressure) {
             flags |= DrawingAttributes::flag_ignore_pressure;
         }
-        w.mbuint(known_tag(attribute::flags));
-        w.mbuint(flags);
+        // Sizes and flags are left out where readers take the same value without them.
+        if (flags != DrawingAttributes{}.other_flags) {
+            w.mbuint(known_tag(attribute::flags));
+            w.mbuint(flags);
+        }
         if (da.curve_fitting_error != 0) {
             w.mbuint(known_tag(attribute::curve_fitting_error));
             w.mbuint(da.curve_fitting_error);
@@ -902,8 +1240,14 @@ private:
             w.mbuint(known_tag(known_property::raster_operation));
             w.le32(static_cast<std::uint32_t>(da.raster_operation));
         }
-        write_size(w, attribute::width, da.width);
-        write_size(w, attribute::height, da.height);
+        DrawingAttributes as_read = da;
+        as_read.width = canonical_size(da.width);
+        if (as_read.width != missing_pen_size) {
+            write_size(w, attribute::width, da.width);
+        }
+        if (canonical_size(da.height) != canonical_size(default_height(as_read))) {
+            write_size(w, attribute::height, da.height);
+        }
         if (da.tip != PenTip::ball) {
             w.mbuint(known_tag(attribute::tip));
             w.mbuint(static_cast<std::uint32_t>(da.tip));
@@ -932,7 +1276,9 @@ private:
             const std::uint8_t fraction[2] = {static_cast<std::uint8_t>(bits),
                                               static_cast<std::uint8_t>(bits >> 8)};
             w.mbuint(tag::mantissa);
-            encode_property_data(fraction, w);
+            w.mbuint(sizeof fraction);
+            w.byte(0); // as it is, the one form every reader takes here
+            w.append(fraction);
         }
     }
 
@@ -991,6 +1337,12 @@ private:
             w.mbuint(fields.bytes().size());
             w.append(fields.bytes());
         };
+        if (stroke.x_metric) {
+            entry(known_tag(known_property::x), *stroke.x_metric);
+        }
+        if (stroke.y_metric) {
+            entry(known_tag(known_property::y), *stroke.y_metric);
+        }
         if (stroke.pressure_metric && *stroke.pressure_metric != default_pressure_metric) {
             entry(known_tag(known_property::normal_pressure), *stroke.pressure_metric);
         }
@@ -1002,29 +1354,22 @@ private:
         return std::move(w.bytes());
     }
 
-    std::vector<std::uint8_t> stroke_body(const Stroke& stroke) {
+    // `positions` holds the X and Y arrays, already compressed.
+    std::vector<std::uint8_t> stroke_body(const Stroke& stroke,
+                                          std::span<const std::uint8_t> positions) {
         ByteWriter w;
         const std::size_t n = stroke.packets.size();
         w.mbuint(n);
-        if (n > 0) {
-            std::vector<std::int32_t> values(n);
-            const auto column = [&](auto pick) {
-                std::transform(stroke.packets.begin(), stroke.packets.end(), values.begin(), pick);
-                encode_packet_array(values, compression_, w);
-            };
-            column([this](const Packet& p) {
-                return step_x_ ? static_cast<std::int32_t>(grid_index(*step_x_, p.x)) : p.x;
-            });
-            column([this](const Packet& p) {
-                return step_y_ ? static_cast<std::int32_t>(grid_index(*step_y_, p.y)) : p.y;
-            });
-            if (stroke.has_pressure()) {
-                column([](const Packet& p) { return p.raw_pressure; });
-            }
-            for (const PacketChannel& c : stroke.channels) {
-                if (c.kind == ChannelKind::packet_property) {
-                    encode_packet_array(c.values, compression_, w);
-                }
+        w.append(positions);
+        if (stroke.has_pressure()) {
+            std::vector<std::int32_t> pressures(n);
+            std::transform(stroke.packets.begin(), stroke.packets.end(), pressures.begin(),
+                           [](const Packet& p) { return p.raw_pressure; });
+            encode_packet_array(pressures, compression_, w);
+        }
+        for (const PacketChannel& c : stroke.channels) {
+            if (c.kind == ChannelKind::packet_property) {
+                encode_packet_array(c.values, compression_, w);
             }
         }
         BitWriter buttons;
@@ -1043,12 +1388,13 @@ private:
         for (const Property& p : stroke.properties) {
             encode_property_data(p.data, w);
         }
+        write_unknown_tags(w, stroke.unknown_tags, is_property_tag);
         return std::move(w.bytes());
     }
 
     Compression compression_;
-    std::optional<float> step_x_;
-    std::optional<float> step_y_;
+    std::optional<Transform> grid_;
+    std::vector<Transform> transforms_;
     TagTable tags_;
     BlockTable attributes_;
     BlockTable descriptors_;

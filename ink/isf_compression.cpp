@@ -1,6 +1,8 @@
 #include "ink/isf_compression.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <optional>
 #include <string>
@@ -77,7 +79,7 @@ std::uint64_t magnitude_of(std::int64_t value) {
 }
 
 // For magnitude >= 1. Delta-deltas of handwriting are mostly small, so count up from 1.
-unsigned plain_prefix(const HuffmanTable& table, std::uint64_t magnitude) {
+constexpr unsigned plain_prefix(const HuffmanTable& table, std::uint64_t magnitude) {
     unsigned prefix = 1;
     while (prefix + 1 < table.size && magnitude >= table.minimum[prefix + 1]) {
         ++prefix;
@@ -91,13 +93,26 @@ bool plain_fits(const HuffmanTable& table, std::uint64_t magnitude) {
            magnitude - table.minimum[last] < (std::uint64_t{1} << (table.bits[last] - 1));
 }
 
-std::uint64_t plain_bits(const HuffmanTable& table, std::uint64_t magnitude) {
+constexpr std::uint64_t plain_bits(const HuffmanTable& table, std::uint64_t magnitude) {
     if (magnitude == 0) {
         return 1;
     }
     const unsigned prefix = plain_prefix(table, magnitude);
     return prefix + 1 + table.bits[prefix];
 }
+
+// Bits each table spends on the magnitudes below `small_limit`, worked out once.
+constexpr std::uint64_t small_limit = 64;
+
+constexpr auto small_value_bits = [] {
+    std::array<std::array<std::uint64_t, small_limit>, huffman_tables.size()> bits{};
+    for (std::size_t t = 0; t < huffman_tables.size(); ++t) {
+        for (std::uint64_t m = 0; m < small_limit; ++m) {
+            bits[t][m] = plain_bits(huffman_tables[t], m);
+        }
+    }
+    return bits;
+}();
 
 struct EscapeParts {
     std::uint64_t extra;
@@ -273,6 +288,34 @@ UnitPacking unit_packing(unsigned index) {
     return {index - 16, 0};
 }
 
+// The algorithm byte for `count` units of `unit_bytes` packed in `bits` bits each, when one
+// exists: the reader works out the count from the data length less the padding units.
+std::optional<std::uint8_t> property_algorithm(unsigned unit_bytes, unsigned bits,
+                                               std::size_t count) {
+    const std::size_t payload_bits = (count * bits + 7) / 8 * 8;
+    const auto pads = static_cast<unsigned>(payload_bits / bits - count);
+    unsigned index = 0;
+    if (bits == 1) {
+        index = 1 + pads;
+    } else if (bits == 2) {
+        index = 9 + pads;
+    } else if (bits == 3) {
+        index = 13 + pads;
+    } else if (bits < 8) {
+        index = 16 + 2 * (bits - 4) + pads;
+    } else if (unit_bytes > 1) {
+        index = bits + 16; // from 8 bits up there is no padding to count
+    } else {
+        return std::nullopt; // whole bytes go as they are
+    }
+    const unsigned largest = unit_bytes == 4 ? 0x3F : 0x1F;
+    if (index > largest) {
+        return std::nullopt;
+    }
+    const std::uint8_t kind = unit_bytes == 4 ? 0x40 : unit_bytes == 2 ? 0x20 : 0x00;
+    return static_cast<std::uint8_t>(kind | index);
+}
+
 std::vector<std::uint8_t> decode_lz(std::span<const std::uint8_t> input) {
     constexpr std::size_t ring_size = 4096;
     std::array<std::uint8_t, ring_size> ring{};
@@ -341,7 +384,6 @@ void encode_packet_array(std::span<const std::int32_t> values, Compression compr
 
     const auto dd = delta_deltas(values);
     // Most delta-deltas are small: count those once instead of costing each under every table.
-    constexpr std::uint64_t small_limit = 64;
     std::array<std::uint64_t, small_limit> small_counts{};
     std::vector<std::int64_t> large;
     for (const std::int64_t v : dd) {
@@ -357,7 +399,7 @@ void encode_packet_array(std::span<const std::int32_t> values, Compression compr
     for (std::size_t t = 0; t < huffman_tables.size(); ++t) {
         auto bits = huffman_bits(huffman_tables[t], large);
         for (std::uint64_t m = 0; bits && m < small_limit; ++m) {
-            *bits += small_counts[m] * plain_bits(huffman_tables[t], m);
+            *bits += small_counts[m] * small_value_bits[t][m];
         }
         if (bits && (!best_table || *bits < best_bits)) {
             best_table = t;
@@ -404,9 +446,41 @@ std::vector<std::uint8_t> decode_property_data(ByteReader& reader, std::uint64_t
 }
 
 void encode_property_data(std::span<const std::uint8_t> data, ByteWriter& out) {
-    out.mbuint(data.size());
-    out.byte(0); // bytes as they are
-    out.append(data);
+    // Bytes as they are, unless packing them as bytes, words or ints in fewer bits is smaller.
+    std::uint8_t best_algorithm = 0;
+    std::vector<std::uint8_t> best(data.begin(), data.end());
+    for (const unsigned unit_bytes : {1u, 2u, 4u}) {
+        if (data.empty() || data.size() % unit_bytes != 0) {
+            continue;
+        }
+        std::vector<std::uint64_t> units;
+        unsigned bits = 1;
+        for (std::size_t i = 0; i < data.size(); i += unit_bytes) {
+            std::uint32_t value = 0;
+            for (unsigned b = 0; b < unit_bytes; ++b) {
+                value |= std::uint32_t{data[i + b]} << (8 * b);
+            }
+            // Ints are read back sign-extended; bytes and words are not.
+            bits = std::max(bits, unit_bytes == 4 ? bits_for(static_cast<std::int32_t>(value))
+                                                  : std::bit_width(value));
+            units.push_back(value);
+        }
+        const auto algorithm = property_algorithm(unit_bytes, bits, units.size());
+        if (!algorithm) {
+            continue;
+        }
+        BitWriter packed;
+        for (const std::uint64_t unit : units) {
+            packed.bits(unit & ((std::uint64_t{1} << bits) - 1), bits);
+        }
+        if (packed.bytes().size() < best.size()) {
+            best_algorithm = *algorithm;
+            best = std::move(packed.bytes());
+        }
+    }
+    out.mbuint(best.size());
+    out.byte(best_algorithm);
+    out.append(best);
 }
 
 } // namespace quillchart::ink::isf_detail

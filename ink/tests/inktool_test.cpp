@@ -64,10 +64,23 @@ TEST(PointList, ReadsBlocksAndRejectsBadLines) {
     EXPECT_EQ(ink.strokes[0].packets.size(), 2u);
     EXPECT_EQ(ink.strokes[1].packets[0].x, -5);
 
-    for (const char* bad :
-         {"1 2\n", "1 2 0.5 9\n", "1 2 1.5\n", "a b 0.5\n", "1 2 nan\n", "99999999999 0 0.5\n"}) {
+    for (const char* bad : {"1\n", "1 2 0.5 9\n", "1 2 1.5\n", "a b 0.5\n", "1 2 nan\n",
+                            "99999999999 0 0.5\n", "1 2\n3 4 0.5\n", "1 2 0.5\n3 4\n"}) {
         EXPECT_THROW(point_list_to_ink(bad), std::runtime_error) << bad;
     }
+}
+
+// "x y" lines say the pen gave no pressure, so the stroke gets no pressure channel.
+TEST(PointList, StrokesWithoutPressureStayWithout) {
+    const std::string text = "1 2\n3 4\n\n5 6 1\n7 8 0\n";
+    const Ink ink = point_list_to_ink(text);
+    ASSERT_EQ(ink.strokes.size(), 2u);
+    EXPECT_FALSE(ink.strokes[0].has_pressure());
+    EXPECT_EQ(ink.strokes[0].packets[1], (Packet{3, 4, 0.5f, 0}));
+    EXPECT_TRUE(ink.strokes[1].has_pressure());
+    const Ink read = decode_isf(encode_isf(ink));
+    EXPECT_EQ(read, ink);
+    EXPECT_EQ(ink_to_point_list(read), text);
 }
 
 TEST_F(InktoolTest, InfoNamesContainerCountsAndBox) {
@@ -75,7 +88,7 @@ TEST_F(InktoolTest, InfoNamesContainerCountsAndBox) {
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("container: fortified GIF\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("strokes: 11\npoints: 264\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("bounding box: 2037 1746 6880 4578"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bounding box: 2037 1760 6880 4564"), std::string::npos) << r.out;
 }
 
 TEST_F(InktoolTest, ConvertsIsfToTextAndBack) {
@@ -87,6 +100,9 @@ TEST_F(InktoolTest, ConvertsIsfToTextAndBack) {
     EXPECT_EQ(again.strokes.size(), original.strokes.size());
     EXPECT_EQ(again.point_count(), original.point_count());
     EXPECT_EQ(again.bounds(BoundsMode::points_only), original.bounds(BoundsMode::points_only));
+    for (std::size_t s = 0; s < again.strokes.size(); ++s) {
+        EXPECT_EQ(again.strokes[s].has_pressure(), original.strokes[s].has_pressure()) << s;
+    }
 }
 
 TEST_F(InktoolTest, FailuresSayWhatWentWrong) {

@@ -70,6 +70,19 @@ const AttributeCase attribute_cases[] = {
          da.height = 0.5;
      })},
     {"zero_width", built<DrawingAttributes>([](DrawingAttributes& da) { da.width = 0; })},
+    {"rectangle_of_default_height", built<DrawingAttributes>([](DrawingAttributes& da) {
+         da.tip = PenTip::rectangle;
+         da.width = 80;
+         da.height = 25;
+     })},
+    {"flat_ball", built<DrawingAttributes>([](DrawingAttributes& da) {
+         da.width = 60;
+         da.height = 30;
+     })},
+    {"sizes_readers_assume", built<DrawingAttributes>([](DrawingAttributes& da) {
+         da.width = 25;
+         da.height = 25;
+     })},
     {"unknown_attributes_kept", built<DrawingAttributes>([](DrawingAttributes& da) {
          da.unknown.push_back({PropertyId::custom(some_guid), {3, 0, 1, 0, 0, 0}});
          da.unknown.push_back(
@@ -143,8 +156,7 @@ const InkCase ink_cases[] = {
          ink.properties.push_back({PropertyId::known(29), {9, 4}});    // language
          ink.properties.push_back({PropertyId::known(24), {1, 2, 3}}); // variable size
      })},
-    {"point_counts_zero_and_one", built<Ink>([](Ink& ink) {
-         ink.strokes.push_back(zigzag(0));
+    {"point_counts_one_and_two", built<Ink>([](Ink& ink) {
          ink.strokes.push_back(zigzag(1));
          ink.strokes.push_back(zigzag(2));
      })},
@@ -220,6 +232,55 @@ TEST(IsfEncode, EmptyInkIsTheBareHeader) {
     EXPECT_EQ(encode_isf(Ink{}), (Bytes{0, 0}));
 }
 
+// Readers refuse a whole file for one stroke without points, so none is written.
+TEST(IsfEncode, LeavesOutStrokesWithoutPoints) {
+    Ink ink;
+    for (const int points : {0, 4, 0, 6}) {
+        ink.strokes.push_back(zigzag(points));
+        ink.strokes.back().id = static_cast<std::int32_t>(10 + ink.strokes.size());
+    }
+    const Ink read = decode_isf(encode_isf(ink));
+    ASSERT_EQ(read.strokes.size(), 2u);
+    EXPECT_EQ(read.strokes[0], ink.strokes[1]); // ids included
+    EXPECT_EQ(read.strokes[1], ink.strokes[3]);
+
+    // A file may hold one (tag 10, size 1, no points); it reads, and goes back without it.
+    const Bytes stream{0x00, 0x03, 0x0A, 0x01, 0x00};
+    const Ink held = decode_isf(stream);
+    EXPECT_EQ(held.strokes.size(), 1u);
+    EXPECT_EQ(encode_isf(held), (Bytes{0, 0}));
+}
+
+// Points a file stored with a transform that single precision cannot hold (here a rotation)
+// go back with it, its values in the 64-bit table; a stroke moved since is stored anew.
+TEST(IsfEncode, KeepsAStoredTransformThatNeedsDoublePrecision) {
+    PointTransform rotation;
+    rotation.m11 = rotation.m22 = std::cos(0.5);
+    rotation.m12 = std::sin(0.5);
+    rotation.m21 = -rotation.m12;
+    rotation.dx = 5000;
+    Stroke stroke;
+    for (int u = 0; u < 40; ++u) {
+        const double v = 300.0;
+        stroke.packets.push_back({static_cast<std::int32_t>(std::lround(
+                                      rotation.m11 * 100 * u + rotation.m21 * v + rotation.dx)),
+                                  static_cast<std::int32_t>(std::lround(
+                                      rotation.m12 * 100 * u + rotation.m22 * v + rotation.dy)),
+                                  0.5f, 0});
+    }
+    stroke.storage.transform = rotation;
+    Ink ink;
+    ink.strokes = {stroke, stroke};
+    ink.strokes[1].move(0, 1);
+
+    const Ink read = decode_isf(encode_isf(ink));
+    EXPECT_EQ(read, ink);
+    PointTransform written = rotation;
+    written.double_precision = true;
+    EXPECT_EQ(read.strokes[0].storage.transform, written);
+    EXPECT_NE(read.strokes[1].storage.transform, written);
+}
+
 TEST(IsfEncode, RejectsAChannelOfTheWrongLength) {
     Ink ink;
     ink.strokes.push_back(zigzag(3));
@@ -267,7 +328,7 @@ TEST(IsfDecode, BitPackingWithLeadingDeltaDeltas) {
     EXPECT_EQ(p[2].y, 0);
 }
 
-TEST(IsfDecode, SkipsPointPropertiesInsideAStroke) {
+TEST(IsfDecode, KeepsPointPropertiesInsideAStroke) {
     // Three points packed in 4 bits each (all zero), then a point-property block (tag 12).
     const Bytes stream{0x00, 0x0E, 0x0A, 0x0C, 0x03, 0x04, 0x00, 0x00,
                        0x04, 0x00, 0x00, 0x0C, 0x03, 0xAA, 0xBB, 0xCC};
@@ -275,6 +336,41 @@ TEST(IsfDecode, SkipsPointPropertiesInsideAStroke) {
     ASSERT_EQ(ink.strokes.size(), 1u);
     EXPECT_EQ(ink.strokes[0].packets.size(), 3u);
     EXPECT_TRUE(ink.strokes[0].properties.empty());
+    EXPECT_EQ(ink.strokes[0].unknown_tags, (std::vector<UnknownTag>{{12, {0xAA, 0xBB, 0xCC}}}));
+    expect_round_trip(ink);
+}
+
+// Pen sizes a drawing-attributes block leaves out take what readers assume: a ball tip given
+// only a width is round, anything else missing is 25 HIMETRIC. Writing leaves them out again.
+TEST(IsfDecode, PenSizesLeftOut) {
+    const struct {
+        const char* name;
+        Bytes attributes;
+        double width;
+        double height;
+    } cases[] = {
+        {"ball_width_only", {0x45, 0x35}, 53, 53},
+        {"rectangle_width_only", {0x47, 0x01, 0x45, 0x35}, 53, 25},
+        {"rectangle_both", {0x47, 0x01, 0x45, 0x35, 0x46, 0x10}, 53, 16},
+        {"height_only", {0x46, 0x10}, 25, 16},
+        {"nothing", {}, 25, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The block (tag 3), then a stroke of one point: X and Y each 0 in 4-bit packing.
+        Bytes body{0x03, static_cast<std::uint8_t>(c.attributes.size())};
+        body.insert(body.end(), c.attributes.begin(), c.attributes.end());
+        body.insert(body.end(), {0x0A, 0x05, 0x01, 0x04, 0x00, 0x04, 0x00});
+        Bytes stream{0x00, static_cast<std::uint8_t>(body.size())};
+        stream.insert(stream.end(), body.begin(), body.end());
+
+        const Ink ink = decode_isf(stream);
+        const DrawingAttributes& da = ink.strokes.at(0).attributes;
+        EXPECT_EQ(da.width, c.width);
+        EXPECT_EQ(da.height, c.height);
+        expect_round_trip(ink);
+        EXPECT_LE(encode_isf(ink).size(), stream.size());
+    }
 }
 
 TEST(IsfDecode, PropertyDataPackings) {
@@ -308,7 +404,34 @@ TEST(IsfDecode, PropertyDataPackings) {
     }
 }
 
-TEST(IsfDecode, SkipsTagsItDoesNotKnow) {
+// Property data goes as bytes, words or ints in as few bits as hold them, and reads back.
+TEST(IsfPropertyData, PacksIntoFewerBitsAndReadsBack) {
+    const struct {
+        const char* name;
+        Bytes data;
+        std::size_t largest; // bytes after the algorithm byte
+    } cases[] = {
+        {"text_in_words", {'V', 0, 'a', 0, 'l', 0, 'e', 0, 'r', 0, 'i', 0, 'o', 0}, 7},
+        {"small_ints", {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}, 2},
+        {"negative_ints", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}, 1},
+        {"one_bit_bytes", {1, 0, 1, 1, 0, 1, 1, 1, 0}, 2},
+        {"full_bytes", {0xFF, 0x80, 0x7F}, 3},
+        {"full_words", {0xFF, 0xFF, 0, 0x80}, 4},
+        {"empty", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        isf_detail::ByteWriter out;
+        isf_detail::encode_property_data(c.data, out);
+        isf_detail::ByteReader in(out.bytes());
+        const std::uint64_t size = in.mbuint();
+        EXPECT_LE(size, c.largest);
+        EXPECT_EQ(isf_detail::decode_property_data(in, size), c.data);
+        EXPECT_TRUE(in.at_end());
+    }
+}
+
+TEST(IsfDecode, KeepsTagsItDoesNotKnow) {
     Ink ink;
     ink.strokes.push_back(zigzag(10));
     const Bytes written = encode_isf(ink);
@@ -321,7 +444,30 @@ TEST(IsfDecode, SkipsTagsItDoesNotKnow) {
     size.mbuint(body.size());
     stream.insert(stream.end(), size.bytes().begin(), size.bytes().end());
     stream.insert(stream.end(), body.begin(), body.end());
-    EXPECT_EQ(decode_isf(stream), ink);
+    const Ink read = decode_isf(stream);
+    EXPECT_EQ(read.strokes, ink.strokes);
+    EXPECT_EQ(read.unknown_tags, (std::vector<UnknownTag>{{45, {1, 2, 3}}, {90, {0xEE}}}));
+    expect_round_trip(read);
+
+    // A tag the format gives a meaning cannot pass for an unknown one.
+    Ink forged = ink;
+    forged.unknown_tags.push_back({10, {0}});
+    EXPECT_THROW(encode_isf(forged), IsfError);
+}
+
+// The format code, the size and the stroke ids are facts a reader can pass over: when one
+// does not parse, the ink still loads without it.
+TEST(IsfDecode, DropsAFactThatDoesNotParse) {
+    const Bytes stream{0x00, 0x10,             // version 0, 16 bytes
+                       0x1C, 0x00,             // format code of no bytes
+                       0x1D, 0x01, 0x02,       // a size with one number of two
+                       0x1E, 0x02, 0x05, 0x82, // five stroke ids, their data cut
+                       0x0A, 0x05, 0x01, 0x04, 0x00, 0x04, 0x00};
+    const Ink ink = decode_isf(stream);
+    ASSERT_EQ(ink.strokes.size(), 1u);
+    EXPECT_EQ(ink.persistent_format, std::nullopt);
+    EXPECT_EQ(ink.himetric_size, std::nullopt);
+    EXPECT_EQ(ink.strokes[0].id, std::nullopt);
 }
 
 TEST(IsfDecode, StopsAtTheDeclaredSize) {
