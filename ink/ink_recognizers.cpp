@@ -126,4 +126,34 @@ void RecognizerContext::run() {
     }
 }
 
+ValueRules ValueRules::number(double minimum, double maximum, int decimals, bool percent) {
+    ValueRules rules;
+    rules.kind = Kind::number;
+    rules.minimum = minimum;
+    rules.maximum = maximum;
+    rules.decimals = decimals;
+    rules.percent = percent;
+    return rules;
+}
+
+ValueRules ValueRules::blood_pressure() {
+    ValueRules rules;
+    rules.kind = Kind::blood_pressure;
+    return rules;
+}
+
+ValueRules ValueRules::date(std::string format) {
+    ValueRules rules;
+    rules.kind = Kind::date;
+    rules.date_format = std::move(format);
+    return rules;
+}
+
+ValueRules ValueRules::code(int digits) {
+    ValueRules rules;
+    rules.kind = Kind::code;
+    rules.digits = digits;
+    return rules;
+}
+
 } // namespace quillchart::ink

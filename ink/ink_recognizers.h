@@ -32,8 +32,39 @@ inline constexpr const char* time = "TIME";
 inline constexpr const char* telephone = "TELEPHONE";
 } // namespace factoid
 
+// What a field knows about its value beyond the factoid. The recogniser prefers readings that
+// fit (a pulse of 997 is not a pulse) and keeps what the ink reads as a choice when none does.
+struct ValueRules {
+    enum class Kind { any, number, blood_pressure, date, code };
+    Kind kind = Kind::any;
+    // number: the plausible range, at most `decimals` digits after the point, and whether the
+    // value may end in '%'.
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int decimals = 0;
+    bool percent = false;
+    // date: the order of the parts and the separator, as in "MM/dd/yyyy" or "dd.MM.yyyy", and
+    // the years a date may fall in.
+    std::string date_format = "MM/dd/yyyy";
+    int first_year = 1900;
+    int last_year = 2099;
+    // code: how many digits.
+    int digits = 5;
+    bool operator==(const ValueRules&) const = default;
+
+    static ValueRules number(double minimum, double maximum, int decimals = 0,
+                             bool percent = false);
+    static ValueRules blood_pressure();
+    static ValueRules date(std::string format = "MM/dd/yyyy");
+    static ValueRules code(int digits);
+};
+
 struct RecognitionSettings {
     std::string factoid = factoid::default_factoid;
+    ValueRules rules;
+    // The name of a word list given to the recogniser ("SURNAME"): the field's readings are
+    // ranked against it. Empty: the list of the factoid's name, if there is one.
+    std::string word_list;
     // How long the engine may take; it gives up with an error after that.
     std::chrono::milliseconds time_limit{5000};
     std::size_t max_alternatives = 5;

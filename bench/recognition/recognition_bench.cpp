@@ -10,7 +10,8 @@
 //                     [--hands own,sketched]
 //
 // QC_BENCH_PARALLEL=1 reads two drawings of a field at once; QC_BENCH_VERBOSE=1 lists every
-// field on standard error; QC_BENCH_PICTURES=folder saves each field as the engine sees it.
+// field on standard error; QC_BENCH_PICTURES=folder saves each field as the engine sees it;
+// QC_BENCH_NO_RULES=1 leaves out what the fields know of their values (range, date format).
 
 #include "ink/handwriting_lexicon.h"
 #include "ink/recognition_engine_unit.h"
@@ -106,7 +107,9 @@ std::string make_value(const std::string& type, std::mt19937& random,
         }
     }
     if (type == "blood pressure") {
-        return std::to_string(pick(90, 185)) + "/" + std::to_string(pick(50, 110));
+        // A diastolic pressure stays well below the systolic.
+        const int systolic = pick(90, 185);
+        return std::to_string(systolic) + "/" + std::to_string(pick(50, std::min(110, systolic - 20)));
     }
     if (type == "dates") {
         std::snprintf(buffer, sizeof buffer, "%02d/%02d/%d", pick(1, 12), pick(1, 28),
@@ -121,6 +124,33 @@ std::string make_value(const std::string& type, std::mt19937& random,
                                : std::to_string(pick(10000, 99999));
     }
     return phrases[random() % phrases.size()];
+}
+
+// What each field knows about its value.
+quillchart::ink::ValueRules rules_for(const std::string& type, Vital vital) {
+    using quillchart::ink::ValueRules;
+    if (type == "blood pressure") {
+        return ValueRules::blood_pressure();
+    }
+    if (type == "dates") {
+        return ValueRules::date("MM/dd/yyyy");
+    }
+    if (type == "codes") {
+        return ValueRules::code(5);
+    }
+    switch (vital) {
+    case Vital::pulse:
+        return ValueRules::number(20, 250);
+    case Vital::temperature:
+        return ValueRules::number(30, 45, 1);
+    case Vital::weight:
+        return ValueRules::number(0.5, 350, 1);
+    case Vital::oxygen:
+        return ValueRules::number(50, 100, 0, true);
+    case Vital::none:
+        break;
+    }
+    return {};
 }
 
 struct Sample {
@@ -181,6 +211,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> level_names = {"neat", "typical", "sloppy"};
     std::vector<std::string> type_names;
     std::vector<std::string> hand_names = {"own", "sketched"};
+    // Without them the fields tell the engine only their factoid.
+    const bool with_rules = std::getenv("QC_BENCH_NO_RULES") == nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--fields") {
@@ -258,6 +290,9 @@ int main(int argc, char** argv) {
                         }
                         FieldRequest request;
                         request.factoid = vital == Vital::oxygen ? "PERCENT" : type.factoid;
+                        if (with_rules) {
+                            request.rules = rules_for(type.name, vital);
+                        }
                         if (type.lexicon) {
                             request.lexicon = type.name == "names" ? names : drugs;
                         }
@@ -293,8 +328,7 @@ int main(int argc, char** argv) {
                             for (const auto& r : reading.readings) {
                                 std::cerr << r << '|';
                             }
-                            std::cerr << "] slant " << estimate_slant(ink) * 57.3 << "° "
-                                      << sample.milliseconds << " ms\n";
+                            std::cerr << "] " << sample.milliseconds << " ms\n";
                         }
                         tallies[{hand_name, type.name, level_name}].samples.push_back(sample);
                         if (!type.lexicon) {
