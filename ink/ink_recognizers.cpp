@@ -13,6 +13,19 @@ Recognizers& Recognizers::system() {
     return registry;
 }
 
+void Recognizer::set_word_list(const std::string&, const std::vector<std::string>&) {}
+
+void Recognizers::set_word_list(const std::string& name, const std::vector<std::string>& words) {
+    std::vector<std::shared_ptr<Recognizer>> engines;
+    {
+        std::lock_guard lock(mutex_);
+        engines = engines_;
+    }
+    for (const auto& engine : engines) {
+        engine->set_word_list(name, words);
+    }
+}
+
 void Recognizers::add(std::shared_ptr<Recognizer> engine) {
     if (!engine) {
         return;

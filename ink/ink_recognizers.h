@@ -92,7 +92,19 @@ public:
     // Factoids the engine treats specially; any other is recognised as "DEFAULT".
     virtual std::vector<std::string> factoids() const = 0;
     virtual RecognitionResult recognize(const Ink& ink, const RecognitionSettings& settings) = 0;
+    // Words that fields naming the list `name` (RecognitionSettings::word_list) are read
+    // against; an empty list removes it. An engine without word lists ignores them.
+    virtual void set_word_list(const std::string& name, const std::vector<std::string>& words);
 };
+
+// The names of the word lists the practice's own data fills (see Recognizers::set_word_list).
+namespace word_list {
+// Surnames of the patients the signed-in user may see (patients/recognition_words_unit).
+inline constexpr const char* surname = "SURNAME";
+// Loaded drug names and billing codes, given by the units that load those tables.
+inline constexpr const char* drug = "DRUG";
+inline constexpr const char* billing_code = "BILLING_CODE";
+} // namespace word_list
 
 // The installed recognisers. system() is the one the fields ask; it is empty until an engine
 // installs itself.
@@ -105,6 +117,8 @@ public:
     std::size_t count() const;
     // The first one installed; null when there is none.
     std::shared_ptr<Recognizer> default_recognizer() const;
+    // Gives the word list to every installed engine.
+    void set_word_list(const std::string& name, const std::vector<std::string>& words);
 
 private:
     mutable std::mutex mutex_;

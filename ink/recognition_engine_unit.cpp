@@ -562,7 +562,8 @@ FieldReading recognize_field(TesseractEngine& engine, const ink::Ink& ink,
     const Deadline deadline = std::chrono::steady_clock::now() + request.time_limit;
     FactoidProfile profile = profile_for_factoid(request.factoid);
     const HandwritingLexicon* lexicon = request.lexicon.get();
-    if (lexicon && profile.factoid == ink::factoid::default_factoid) {
+    if (lexicon && (profile.factoid == ink::factoid::default_factoid ||
+                    profile.factoid == ink::factoid::none)) {
         profile = profile_for_factoid("WORDLIST");
     }
     if (lexicon && profile.format == TextFormat::word_list) {
@@ -647,14 +648,20 @@ std::vector<std::string> HandwritingRecognizer::factoids() const {
     return names;
 }
 
-void HandwritingRecognizer::set_word_list(const std::string& factoid,
+void HandwritingRecognizer::set_word_list(const std::string& name,
                                           std::shared_ptr<const HandwritingLexicon> words) {
     std::lock_guard lock(mutex_);
     if (words) {
-        word_lists_[factoid] = std::move(words);
+        word_lists_[name] = std::move(words);
     } else {
-        word_lists_.erase(factoid);
+        word_lists_.erase(name);
     }
+}
+
+void HandwritingRecognizer::set_word_list(const std::string& name,
+                                          const std::vector<std::string>& words) {
+    auto lexicon = std::make_shared<const HandwritingLexicon>(words);
+    set_word_list(name, lexicon->empty() ? nullptr : std::move(lexicon));
 }
 
 ink::RecognitionResult HandwritingRecognizer::recognize(const ink::Ink& ink,

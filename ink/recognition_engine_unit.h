@@ -135,9 +135,10 @@ public:
     ink::RecognitionResult recognize(const ink::Ink& ink,
                                      const ink::RecognitionSettings& settings) override;
 
-    // Fields whose factoid is `factoid` rank their readings against `words` ("WORDLIST" is the
-    // usual name; null removes the list).
-    void set_word_list(const std::string& factoid, std::shared_ptr<const HandwritingLexicon> words);
+    // Fields whose word list or factoid is `name` rank their readings against `words`
+    // ("WORDLIST" is the usual factoid; null removes the list).
+    void set_word_list(const std::string& name, std::shared_ptr<const HandwritingLexicon> words);
+    void set_word_list(const std::string& name, const std::vector<std::string>& words) override;
 
     TesseractEngine& engine() { return *engine_; }
 
