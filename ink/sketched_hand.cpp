@@ -196,7 +196,11 @@ const GlyphTable& glyphs() {
 class Random {
 public:
     explicit Random(std::uint32_t seed) : engine_(seed ^ 0x5bd1e995u) {}
-    double uniform() { return (double(engine_()) + 0.5) / 4294967296.0; }
+    // The engine's numbers run from 1 to 2^31 - 2.
+    double uniform() {
+        return double(engine_() - std::minstd_rand::min()) /
+               double(std::minstd_rand::max() - std::minstd_rand::min() + 1);
+    }
     double uniform(double low, double high) { return low + (high - low) * uniform(); }
     double normal(double sd) {
         // Sum of uniforms: light tails, unlike the other hand's Box-Muller draws.
@@ -229,13 +233,13 @@ struct Amounts {
 Amounts amounts_of(Neatness level) {
     switch (level) {
     case Neatness::neat:
-        return {0.05, 0.04, 2.5, 1.2, 0.015, 4.0, 0.8, 0.04, 0.015, 0.004, 0.04};
+        return {0.05, 0.04, 3.0, 1.5, 0.02, 4.0, 1.0, 0.04, 0.025, 0.004, 0.04};
     case Neatness::typical:
-        return {0.09, 0.07, 4.0, 2.0, 0.03, 7.0, 1.5, 0.08, 0.03, 0.008, 0.08};
+        return {0.09, 0.08, 6.0, 3.0, 0.04, 7.0, 2.5, 0.1, 0.05, 0.008, 0.08};
     case Neatness::sloppy:
         break;
     }
-    return {0.14, 0.12, 8.0, 4.0, 0.06, 10.0, 3.0, 0.15, 0.06, 0.014, 0.12};
+    return {0.14, 0.13, 10.0, 5.0, 0.07, 10.0, 4.0, 0.18, 0.085, 0.014, 0.12};
 }
 
 struct Placed {
@@ -292,7 +296,7 @@ ink::Ink SketchedHand::write(std::string_view text, Neatness level, std::uint32_
     const double slant = (6.0 + random.normal(a.slant_sd)) * degrees;
     const double tilt = random.normal(a.tilt) * degrees;
     const double bend = random.normal(a.bend) * size;
-    const double gap = random.uniform(0.18, 0.35) * size;
+    const double gap = random.uniform(0.08, 0.2) * size;
     const bool joins = random.uniform() < 0.5;
     const bool marks_last = random.uniform() < 0.6;
     const double pen_width = random.uniform(35.0, 75.0);
