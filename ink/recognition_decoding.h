@@ -43,15 +43,16 @@ private:
 // engine did not list at a step counts as very unlikely there, not impossible.
 double text_log_likelihood(const CharacterSteps& steps, std::string_view text);
 
-// A shape of text: parts of characters one after another, each taken between `least` and
-// `most` times. A slot's characters must differ from those of the slot after it.
+// A shape of text: parts one after another, each a set of characters taken between `least`
+// and `most` times (digits 1 to 3 times, then one slash, ...). A part's characters must differ
+// from those of the part after it.
 struct TextPattern {
-    struct Slot {
+    struct Part {
         std::string characters;
         int least = 1;
         int most = 1;
     };
-    std::vector<Slot> parts;
+    std::vector<Part> parts;
 
     bool matches(std::string_view text) const;
 };

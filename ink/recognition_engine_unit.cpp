@@ -427,14 +427,23 @@ shaped_alternatives(const ink::ValueRules& rules, const ValueShapes& shapes,
     for (auto& alternative : out) {
         alternative.text = normalized_value(rules, alternative.text);
     }
+    std::vector<std::string> as_read;
     for (const auto& reading : readings) {
-        if (!reading.empty() && std::none_of(out.begin(), out.end(),
-                                             [&](const auto& a) { return a.text == reading; })) {
-            out.push_back({reading, 0.0});
+        if (!reading.empty() &&
+            std::none_of(out.begin(), out.end(), [&](const auto& a) { return a.text == reading; }) &&
+            std::find(as_read.begin(), as_read.end(), reading) == as_read.end()) {
+            as_read.push_back(reading);
         }
     }
-    if (out.size() > wanted) {
-        out.resize(wanted);
+    // What the ink reads as keeps a place however many values of the shape there are.
+    const std::size_t room = as_read.empty() || wanted < 2 ? wanted : wanted - 1;
+    if (out.size() > room) {
+        out.resize(room);
+    }
+    for (const auto& reading : as_read) {
+        if (out.size() < wanted) {
+            out.push_back({reading, 0.0});
+        }
     }
     return out;
 }
@@ -573,8 +582,8 @@ FieldReading recognize_field(TesseractEngine& engine, const ink::Ink& ink,
         // A field of a known shape reads only the characters that shape uses.
         std::string characters;
         for (const auto& pattern : value_shapes(request.rules).patterns) {
-            for (const auto& slot : pattern.parts) {
-                for (const char c : slot.characters) {
+            for (const auto& part : pattern.parts) {
+                for (const char c : part.characters) {
                     if (characters.find(c) == std::string::npos) {
                         characters += c;
                     }

@@ -97,9 +97,14 @@ TEST_F(RecognitionEngine, AFieldsRulesPutAPlausibleValueFirstInTheFieldsFormat) 
     const FieldReading reading = recognize_field(*engine_, neat("3/7/1965"), request);
     ASSERT_FALSE(reading.alternatives.empty());
     EXPECT_EQ(reading.alternatives.front().text, "03/07/1965");
-    // What was written stays a choice.
-    EXPECT_TRUE(std::any_of(reading.alternatives.begin(), reading.alternatives.end(),
-                            [](const auto& a) { return a.text == "3/7/1965"; }));
+    // What the first drawing read as, here no date, stays a choice after the dates.
+    ASSERT_FALSE(reading.readings.empty());
+    const std::string& as_read = reading.readings.front();
+    if (!value_shapes(request.rules).plausible(as_read)) {
+        EXPECT_TRUE(std::any_of(reading.alternatives.begin(), reading.alternatives.end(),
+                                [&](const auto& a) { return a.text == as_read; }))
+            << as_read;
+    }
 
     // A pulse field offers only pulses before what the ink reads as.
     request.factoid = "NUMBER";

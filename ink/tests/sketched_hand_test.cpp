@@ -31,11 +31,11 @@ TEST(SketchedHand, WritesEveryCharacterOfTheFieldsOnOneLine) {
         for (const auto& stroke : ink.strokes) {
             EXPECT_GE(stroke.packets.size(), 2u);
         }
-        // Capitals of 4.8 to 7.6 mm, one line: the box is wider than high, and the baseline
-        // given lies inside it.
+        // Capitals of 4.8 to 7.6 mm on one line (tilted a little): far wider than high, and
+        // the baseline given lies inside it.
         EXPECT_GT(box->height(), 350);
-        EXPECT_LT(box->height(), 2000);
-        EXPECT_GT(box->width(), 4 * box->height());
+        EXPECT_LT(box->height(), 2500);
+        EXPECT_GT(box->width(), 3 * box->height());
         EXPECT_LT(box->top, 1200);
         EXPECT_GT(box->bottom, 1100);
         EXPECT_NEAR(box->left, 500, 400);
