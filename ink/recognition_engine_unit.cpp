@@ -315,17 +315,21 @@ struct Drawing {
 
 // Three drawings of the same ink: straightened, as written, and straightened with a wider pen
 // read as a raw line. The engine errs differently on each, and what they agree on is more
-// likely right.
+// likely right. A fourth, as written with the wider pen read as a raw line, is for values of
+// a known shape that the three leave in doubt.
 const std::vector<Drawing>& drawings() {
     static const std::vector<Drawing> all = [] {
         RenderOptions plain;
         RenderOptions bold;
         bold.pen_scale = 1.4;
-        return std::vector<Drawing>{
-            {true, plain}, {false, plain}, {true, bold, TesseractEngine::Layout::raw_line}};
+        return std::vector<Drawing>{{true, plain},
+                                    {false, plain},
+                                    {true, bold, TesseractEngine::Layout::raw_line},
+                                    {false, bold, TesseractEngine::Layout::raw_line}};
     }();
     return all;
 }
+constexpr std::size_t usual_drawings = 3;
 
 void add_score(std::vector<ink::RecognitionAlternative>& list, const std::string& text,
                double score) {
@@ -458,7 +462,7 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
     const std::vector<Drawing>& drawn = drawings();
     std::vector<ink::RecognitionAlternative> candidates;
     std::vector<CharacterSteps> steps;
-    const double share = 1.0 / double(drawn.size());
+    const double share = 1.0 / double(usual_drawings);
     auto read = [&](std::size_t index) {
         const Drawing& drawing = drawn[index];
         const QImage image =
@@ -507,13 +511,28 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
     done = done || clear_entry() ||
            (result.readings[0] == result.readings[1] &&
             settled(profile, lexicon, shapes, result.readings[0]));
-    for (std::size_t index = 2; !done && index < drawn.size(); ++index) {
+    for (std::size_t index = 2; !done && index < usual_drawings; ++index) {
         take(read(index));
     }
-    if (result.readings.size() < drawn.size()) {
+    // A value of known shape that no two readings agree on gets the fourth drawing.
+    auto two_agree = [&] {
+        for (std::size_t a = 0; a < result.readings.size(); ++a) {
+            for (std::size_t b = a + 1; b < result.readings.size(); ++b) {
+                if (result.readings[a] == result.readings[b] &&
+                    settled(profile, lexicon, shapes, result.readings[a])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!shapes.patterns.empty() && !done && !two_agree()) {
+        take(read(usual_drawings));
+    }
+    if (result.readings.size() < usual_drawings) {
         // Settled early: the readings made stand for the drawings left out.
         for (auto& candidate : candidates) {
-            candidate.score *= double(drawn.size()) / double(result.readings.size());
+            candidate.score *= double(usual_drawings) / double(result.readings.size());
         }
     }
 
