@@ -347,7 +347,8 @@ ValueShapes value_shapes(const ink::ValueRules& rules) {
         }
         shapes.patterns.push_back(plain);
         if (rules.decimals > 0) {
-            TextPattern pointed{{{digits, 1, whole_digits}, {".", 1, 1}, {digits, 1, rules.decimals}}};
+            TextPattern pointed{
+                {{digits, 1, whole_digits}, {".", 1, 1}, {digits, 1, rules.decimals}}};
             if (rules.percent) {
                 pointed.parts.push_back({"%", 0, 1});
             }

@@ -434,7 +434,8 @@ shaped_alternatives(const ink::ValueRules& rules, const ValueShapes& shapes,
     std::vector<std::string> as_read;
     for (const auto& reading : readings) {
         if (!reading.empty() &&
-            std::none_of(out.begin(), out.end(), [&](const auto& a) { return a.text == reading; }) &&
+            std::none_of(out.begin(), out.end(),
+                         [&](const auto& a) { return a.text == reading; }) &&
             std::find(as_read.begin(), as_read.end(), reading) == as_read.end()) {
             as_read.push_back(reading);
         }
@@ -559,8 +560,7 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
     }
 
     if (!shapes.patterns.empty()) {
-        result.alternatives =
-            shaped_alternatives(rules, shapes, steps, result.readings, wanted);
+        result.alternatives = shaped_alternatives(rules, shapes, steps, result.readings, wanted);
         return result;
     }
 
@@ -701,7 +701,8 @@ ink::RecognitionResult HandwritingRecognizer::recognize(const ink::Ink& ink,
     request.max_alternatives = settings.max_alternatives;
     {
         std::lock_guard lock(mutex_);
-        const std::string& list = settings.word_list.empty() ? settings.factoid : settings.word_list;
+        const std::string& list =
+            settings.word_list.empty() ? settings.factoid : settings.word_list;
         if (const auto found = word_lists_.find(list); found != word_lists_.end()) {
             request.lexicon = found->second;
         }

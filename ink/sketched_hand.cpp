@@ -29,8 +29,12 @@ struct Glyph {
     std::size_t marks_from = 1000;
 };
 
-Path L(double x, double y) { return {{x, y, true}}; }
-Path C(double x, double y) { return {{x, y, false}}; }
+Path L(double x, double y) {
+    return {{x, y, true}};
+}
+Path C(double x, double y) {
+    return {{x, y, false}};
+}
 
 // Points along an ellipse from `from` to `to` degrees (counter-clockwise when to > from).
 Path arc(double cx, double cy, double rx, double ry, double from, double to) {
@@ -62,9 +66,10 @@ GlyphTable make_glyphs() {
     // Digits.
     t['0'] = {G(0.6, {arc(0.3, 0.5, 0.27, 0.5, 95, 460)}),
               G(0.55, {arc(0.28, 0.5, 0.24, 0.5, 80, -280)})};
-    t['1'] = {G(0.35, {cat({L(0.05, 0.78), L(0.22, 1.0), L(0.22, 0)})}),
-              G(0.25, {cat({L(0.12, 1.0), L(0.1, 0)})}),
-              G(0.45, {cat({L(0.05, 0.78), L(0.22, 1.0), L(0.22, 0)}), cat({L(0.03, 0), L(0.42, 0)})})};
+    t['1'] = {
+        G(0.35, {cat({L(0.05, 0.78), L(0.22, 1.0), L(0.22, 0)})}),
+        G(0.25, {cat({L(0.12, 1.0), L(0.1, 0)})}),
+        G(0.45, {cat({L(0.05, 0.78), L(0.22, 1.0), L(0.22, 0)}), cat({L(0.03, 0), L(0.42, 0)})})};
     t['2'] = {G(0.58, {cat({arc(0.27, 0.72, 0.23, 0.26, 160, -20), L(0.04, 0), L(0.56, 0.02)})}),
               G(0.58, {cat({C(0.06, 0.8), C(0.28, 1.0), C(0.5, 0.82), C(0.3, 0.4), L(0.04, 0),
                             C(0.3, 0.1), L(0.56, 0.05)})})};
@@ -72,22 +77,26 @@ GlyphTable make_glyphs() {
                             arc(0.26, 0.27, 0.26, 0.26, 90, -150)})}),
               G(0.55, {cat({L(0.05, 1.0), L(0.48, 1.0), L(0.2, 0.58),
                             arc(0.26, 0.3, 0.26, 0.29, 80, -150)})})};
-    t['4'] = {G(0.6, {cat({L(0.4, 1.0), L(0.03, 0.32), L(0.58, 0.32)}), cat({L(0.43, 0.68), L(0.43, 0)})}),
-              G(0.6, {cat({L(0.1, 1.0), L(0.06, 0.4), L(0.58, 0.4)}), cat({L(0.45, 0.9), L(0.45, 0)})})};
-    t['5'] = {G(0.55, {cat({L(0.5, 1.0), L(0.1, 1.0), L(0.07, 0.56), arc(0.27, 0.3, 0.25, 0.3, 140, -150)})}),
+    t['4'] = {
+        G(0.6,
+          {cat({L(0.4, 1.0), L(0.03, 0.32), L(0.58, 0.32)}), cat({L(0.43, 0.68), L(0.43, 0)})}),
+        G(0.6, {cat({L(0.1, 1.0), L(0.06, 0.4), L(0.58, 0.4)}), cat({L(0.45, 0.9), L(0.45, 0)})})};
+    t['5'] = {G(0.55, {cat({L(0.5, 1.0), L(0.1, 1.0), L(0.07, 0.56),
+                            arc(0.27, 0.3, 0.25, 0.3, 140, -150)})}),
               G(0.55, {cat({L(0.1, 1.0), L(0.07, 0.56), arc(0.27, 0.3, 0.25, 0.3, 140, -150)}),
                        cat({L(0.1, 1.0), L(0.5, 1.02)})})};
     t['6'] = {G(0.55, {cat({C(0.46, 0.96), C(0.25, 0.86), C(0.07, 0.45), C(0.12, 0.1), C(0.3, 0.0),
                             C(0.49, 0.14), C(0.48, 0.38), C(0.3, 0.5), C(0.1, 0.36)})})};
-    t['7'] = {G(0.55, {cat({L(0.03, 1.0), L(0.53, 1.0), L(0.2, 0)})}),
-              G(0.55, {cat({L(0.03, 1.0), L(0.53, 1.0), L(0.22, 0)}), cat({L(0.18, 0.5), L(0.48, 0.5)})}),
-              G(0.55, {cat({L(0.03, 0.88), L(0.05, 1.0), L(0.53, 1.0), L(0.25, 0)})})};
-    t['8'] = {G(0.55, {cat({C(0.48, 0.86), C(0.28, 1.0), C(0.09, 0.86), C(0.14, 0.65), C(0.44, 0.42),
-                            C(0.51, 0.16), C(0.28, 0.0), C(0.06, 0.16), C(0.14, 0.42), C(0.44, 0.66),
-                            C(0.48, 0.86), C(0.4, 0.96)})})};
+    t['7'] = {
+        G(0.55, {cat({L(0.03, 1.0), L(0.53, 1.0), L(0.2, 0)})}),
+        G(0.55, {cat({L(0.03, 1.0), L(0.53, 1.0), L(0.22, 0)}), cat({L(0.18, 0.5), L(0.48, 0.5)})}),
+        G(0.55, {cat({L(0.03, 0.88), L(0.05, 1.0), L(0.53, 1.0), L(0.25, 0)})})};
+    t['8'] = {G(0.55, {cat({C(0.48, 0.86), C(0.28, 1.0), C(0.09, 0.86), C(0.14, 0.65),
+                            C(0.44, 0.42), C(0.51, 0.16), C(0.28, 0.0), C(0.06, 0.16),
+                            C(0.14, 0.42), C(0.44, 0.66), C(0.48, 0.86), C(0.4, 0.96)})})};
     t['9'] = {G(0.55, {cat({arc(0.28, 0.73, 0.22, 0.26, 10, 370), L(0.5, 0.7), L(0.47, 0)})}),
-              G(0.55, {cat({arc(0.28, 0.73, 0.22, 0.26, 10, 370), L(0.5, 0.7), C(0.45, 0.2), C(0.3, 0.0),
-                            C(0.12, 0.05)})})};
+              G(0.55, {cat({arc(0.28, 0.73, 0.22, 0.26, 10, 370), L(0.5, 0.7), C(0.45, 0.2),
+                            C(0.3, 0.0), C(0.12, 0.05)})})};
     // Marks.
     t['/'] = {G(0.45, {cat({L(0.42, 1.05), L(0.03, -0.08)})})};
     t['.'] = {G(0.18, {cat({L(0.07, 0.0), L(0.1, 0.03)})})};
@@ -96,7 +105,8 @@ GlyphTable make_glyphs() {
     t['%'] = {G(0.75, {arc(0.15, 0.82, 0.12, 0.17, 90, 450), cat({L(0.65, 1.0), L(0.1, 0.0)}),
                        arc(0.58, 0.18, 0.12, 0.17, 90, 450)})};
     // Capitals.
-    t['A'] = {G(0.64, {cat({L(0.02, 0), L(0.32, 1.0), L(0.62, 0)}), cat({L(0.14, 0.4), L(0.5, 0.4)})})};
+    t['A'] = {
+        G(0.64, {cat({L(0.02, 0), L(0.32, 1.0), L(0.62, 0)}), cat({L(0.14, 0.4), L(0.5, 0.4)})})};
     t['B'] = {G(0.55, {cat({L(0.05, 1.0), L(0.05, 0)}),
                        cat({L(0.05, 1.0), C(0.35, 0.99), C(0.47, 0.8), C(0.34, 0.56), L(0.05, 0.53),
                             C(0.4, 0.51), C(0.54, 0.28), C(0.4, 0.03), L(0.05, 0)})})};
@@ -107,25 +117,29 @@ GlyphTable make_glyphs() {
                        cat({L(0.05, 0.52), L(0.4, 0.52)})}),
               G(0.52, {cat({C(0.48, 0.9), C(0.3, 1.0), C(0.1, 0.85), C(0.22, 0.55), C(0.06, 0.3),
                             C(0.2, 0.0), C(0.5, 0.1)})})};
-    t['F'] = {G(0.5, {cat({L(0.5, 1.0), L(0.05, 1.0), L(0.05, 0)}), cat({L(0.05, 0.52), L(0.4, 0.52)})})};
+    t['F'] = {
+        G(0.5, {cat({L(0.5, 1.0), L(0.05, 1.0), L(0.05, 0)}), cat({L(0.05, 0.52), L(0.4, 0.52)})})};
     t['G'] = {G(0.68, {cat({arc(0.35, 0.5, 0.32, 0.5, 45, 340), L(0.65, 0.45), L(0.42, 0.45)})})};
     t['H'] = {G(0.6, {cat({L(0.05, 1.0), L(0.05, 0)}), cat({L(0.55, 1.0), L(0.55, 0)}),
                       cat({L(0.05, 0.5), L(0.55, 0.5)})})};
     t['I'] = {G(0.25, {cat({L(0.12, 1.0), L(0.12, 0)})}),
               G(0.35, {cat({L(0.02, 1.0), L(0.32, 1.0)}), cat({L(0.17, 1.0), L(0.17, 0)}),
                        cat({L(0.02, 0), L(0.32, 0)})})};
-    t['J'] = {G(0.5, {cat({L(0.45, 1.0), L(0.45, 0.2), C(0.3, 0.0), C(0.12, 0.04), C(0.05, 0.2)})})};
-    t['K'] = {G(0.55, {cat({L(0.05, 1.0), L(0.05, 0)}), cat({L(0.5, 1.0), L(0.07, 0.45), L(0.53, 0)})})};
+    t['J'] = {
+        G(0.5, {cat({L(0.45, 1.0), L(0.45, 0.2), C(0.3, 0.0), C(0.12, 0.04), C(0.05, 0.2)})})};
+    t['K'] = {
+        G(0.55, {cat({L(0.05, 1.0), L(0.05, 0)}), cat({L(0.5, 1.0), L(0.07, 0.45), L(0.53, 0)})})};
     t['L'] = {G(0.5, {cat({L(0.05, 1.0), L(0.05, 0), L(0.48, 0)})})};
     t['M'] = {G(0.72, {cat({L(0.03, 0), L(0.08, 1.0), L(0.36, 0.35), L(0.64, 1.0), L(0.69, 0)})})};
     t['N'] = {G(0.6, {cat({L(0.05, 0), L(0.05, 1.0), L(0.55, 0), L(0.55, 1.0)})})};
     t['O'] = {G(0.72, {arc(0.36, 0.5, 0.33, 0.5, 100, 465)})};
-    t['P'] = {G(0.52, {cat({L(0.05, 1.0), L(0.05, 0)}),
-                       cat({L(0.05, 1.0), C(0.38, 0.98), C(0.5, 0.75), C(0.38, 0.5), L(0.05, 0.48)})})};
+    t['P'] = {
+        G(0.52, {cat({L(0.05, 1.0), L(0.05, 0)}),
+                 cat({L(0.05, 1.0), C(0.38, 0.98), C(0.5, 0.75), C(0.38, 0.5), L(0.05, 0.48)})})};
     t['Q'] = {G(0.74, {arc(0.36, 0.5, 0.33, 0.5, 100, 465), cat({L(0.42, 0.25), L(0.72, -0.05)})})};
-    t['R'] = {G(0.56, {cat({L(0.05, 1.0), L(0.05, 0)}),
-                       cat({L(0.05, 1.0), C(0.38, 0.98), C(0.5, 0.75), C(0.38, 0.5), L(0.07, 0.48),
-                            L(0.55, 0)})})};
+    t['R'] = {
+        G(0.56, {cat({L(0.05, 1.0), L(0.05, 0)}), cat({L(0.05, 1.0), C(0.38, 0.98), C(0.5, 0.75),
+                                                       C(0.38, 0.5), L(0.07, 0.48), L(0.55, 0)})})};
     t['S'] = {G(0.55, {cat({C(0.5, 0.88), C(0.3, 1.0), C(0.08, 0.88), C(0.1, 0.62), C(0.3, 0.5),
                             C(0.5, 0.38), C(0.52, 0.12), C(0.3, 0.0), C(0.05, 0.12)})})};
     t['T'] = {G(0.6, {cat({L(0.0, 1.0), L(0.6, 1.0)}), cat({L(0.3, 1.0), L(0.3, 0)})}),
@@ -135,7 +149,8 @@ GlyphTable make_glyphs() {
     t['V'] = {G(0.6, {cat({L(0.02, 1.0), L(0.3, 0), L(0.58, 1.0)})})};
     t['W'] = {G(0.8, {cat({L(0.02, 1.0), L(0.2, 0), L(0.4, 0.7), L(0.6, 0), L(0.78, 1.0)})})};
     t['X'] = {G(0.58, {cat({L(0.02, 1.0), L(0.55, 0)}), cat({L(0.55, 1.0), L(0.02, 0)})})};
-    t['Y'] = {G(0.6, {cat({L(0.02, 1.0), L(0.3, 0.5), L(0.58, 1.0)}), cat({L(0.3, 0.5), L(0.3, 0)})})};
+    t['Y'] = {
+        G(0.6, {cat({L(0.02, 1.0), L(0.3, 0.5), L(0.58, 1.0)}), cat({L(0.3, 0.5), L(0.3, 0)})})};
     t['Z'] = {G(0.6, {cat({L(0.03, 1.0), L(0.55, 1.0), L(0.03, 0), L(0.57, 0)})})};
     // Small letters.
     const Path bowl = arc(0.26, 0.275, 0.22, 0.275, 40, 340);
@@ -147,17 +162,20 @@ GlyphTable make_glyphs() {
     t['d'] = {G(0.55, {cat({bowl, L(0.49, 1.0), L(0.49, 0)})})};
     t['e'] = {G(0.5, {cat({L(0.05, 0.28), L(0.45, 0.3), C(0.4, 0.5), C(0.25, 0.55), C(0.07, 0.42),
                            C(0.05, 0.2), C(0.2, 0.0), C(0.45, 0.08)})})};
-    t['f'] = {G(0.42, {cat({C(0.42, 0.95), C(0.3, 1.0), C(0.18, 0.86), L(0.18, 0)}),
-                       cat({L(0.02, 0.52), L(0.38, 0.53)})},
+    t['f'] = {G(0.42,
+                {cat({C(0.42, 0.95), C(0.3, 1.0), C(0.18, 0.86), L(0.18, 0)}),
+                 cat({L(0.02, 0.52), L(0.38, 0.53)})},
                 1)};
     t['g'] = {G(0.55, {cat({bowl, L(0.48, 0.55), L(0.48, -0.25), C(0.35, -0.4), C(0.12, -0.33)})})};
     t['h'] = {G(0.5, {cat({L(0.05, 1.0), L(0.05, 0), C(0.07, 0.35), C(0.25, 0.53), C(0.42, 0.45),
                            L(0.45, 0)})})};
     t['i'] = {G(0.22, {cat({L(0.1, 0.55), L(0.1, 0)}), cat({L(0.1, 0.78), L(0.12, 0.81)})}, 1)};
-    t['j'] = {G(0.32, {cat({L(0.25, 0.55), L(0.25, -0.25), C(0.15, -0.4), C(0.0, -0.3)}),
-                       cat({L(0.25, 0.78), L(0.27, 0.81)})},
+    t['j'] = {G(0.32,
+                {cat({L(0.25, 0.55), L(0.25, -0.25), C(0.15, -0.4), C(0.0, -0.3)}),
+                 cat({L(0.25, 0.78), L(0.27, 0.81)})},
                 1)};
-    t['k'] = {G(0.48, {cat({L(0.05, 1.0), L(0.05, 0)}), cat({L(0.42, 0.55), L(0.07, 0.22), L(0.45, 0)})})};
+    t['k'] = {G(
+        0.48, {cat({L(0.05, 1.0), L(0.05, 0)}), cat({L(0.42, 0.55), L(0.07, 0.22), L(0.45, 0)})})};
     t['l'] = {G(0.22, {cat({L(0.1, 1.0), L(0.1, 0)})}),
               G(0.3, {cat({L(0.1, 1.0), L(0.1, 0.08), C(0.16, 0.0), C(0.25, 0.02)})})};
     t['m'] = {G(0.68, {cat({L(0.05, 0.55), L(0.05, 0), C(0.08, 0.38), C(0.2, 0.55), C(0.3, 0.4),
@@ -169,11 +187,13 @@ GlyphTable make_glyphs() {
                       cat({C(0.06, 0.4), C(0.25, 0.55), C(0.45, 0.4), C(0.45, 0.15), C(0.25, 0.0),
                            C(0.06, 0.08)})})};
     t['q'] = {G(0.55, {cat({bowl, L(0.48, 0.55), L(0.48, -0.4), C(0.56, -0.3)})})};
-    t['r'] = {G(0.4, {cat({L(0.05, 0.55), L(0.05, 0), C(0.08, 0.35), C(0.2, 0.52), C(0.38, 0.52)})})};
+    t['r'] = {
+        G(0.4, {cat({L(0.05, 0.55), L(0.05, 0), C(0.08, 0.35), C(0.2, 0.52), C(0.38, 0.52)})})};
     t['s'] = {G(0.42, {cat({C(0.38, 0.48), C(0.22, 0.55), C(0.06, 0.45), C(0.1, 0.3), C(0.3, 0.22),
                             C(0.4, 0.1), C(0.25, 0.0), C(0.03, 0.05)})})};
-    t['t'] = {G(0.4, {cat({L(0.18, 0.9), L(0.18, 0.05), C(0.25, 0.0), C(0.35, 0.03)}),
-                      cat({L(0.02, 0.55), L(0.36, 0.56)})},
+    t['t'] = {G(0.4,
+                {cat({L(0.18, 0.9), L(0.18, 0.05), C(0.25, 0.0), C(0.35, 0.03)}),
+                 cat({L(0.02, 0.55), L(0.36, 0.56)})},
                 1)};
     t['u'] = {G(0.5, {cat({L(0.05, 0.55), L(0.05, 0.15), C(0.15, 0.0), C(0.35, 0.05), C(0.43, 0.25),
                            L(0.44, 0.55), L(0.44, 0)})})};
@@ -217,17 +237,17 @@ private:
 };
 
 struct Amounts {
-    double size_sd;        // the word's size
-    double letter_scale;   // each letter's width and height apart
-    double letter_shear;   // degrees
-    double letter_turn;    // degrees
-    double letter_rise;    // fraction of the capital height
-    double slant_sd;       // degrees, around a lean of 6
-    double tilt;           // degrees, the whole baseline
-    double bend;           // baseline curve, fraction of the capital height
-    double elastic;        // warp amplitude, fraction of the capital height
-    double tremor;         // fraction of the capital height
-    double spacing;        // fraction of the capital height
+    double size_sd;      // the word's size
+    double letter_scale; // each letter's width and height apart
+    double letter_shear; // degrees
+    double letter_turn;  // degrees
+    double letter_rise;  // fraction of the capital height
+    double slant_sd;     // degrees, around a lean of 6
+    double tilt;         // degrees, the whole baseline
+    double bend;         // baseline curve, fraction of the capital height
+    double elastic;      // warp amplitude, fraction of the capital height
+    double tremor;       // fraction of the capital height
+    double spacing;      // fraction of the capital height
 };
 
 Amounts amounts_of(Neatness level) {
@@ -374,8 +394,8 @@ ink::Ink SketchedHand::write(std::string_view text, Neatness level, std::uint32_
         double dx = 0;
         double dy = 0;
         for (const Bump& b : bumps) {
-            const double d2 = ((p.x - b.x) * (p.x - b.x) + (p.y - b.y) * (p.y - b.y)) /
-                              (2.0 * reach * reach);
+            const double d2 =
+                ((p.x - b.x) * (p.x - b.x) + (p.y - b.y) * (p.y - b.y)) / (2.0 * reach * reach);
             const double w = std::exp(-d2);
             dx += b.dx * w;
             dy += b.dy * w;
@@ -435,24 +455,24 @@ ink::Ink SketchedHand::write(std::string_view text, Neatness level, std::uint32_
             const double phase = 2.0 * std::numbers::pi * tremor_hz * clock + tremor_phase;
             const double ramp = std::min(1.0, (double(sample) + 1.0) / 3.0);
             const auto pressure = float(std::clamp(base_pressure * (0.4 + 0.6 * ramp), 0.05, 1.0));
-            packets.push_back({std::int32_t(std::lround(left + x + tremor * std::sin(phase) +
-                                                        random.normal(0.3 * tremor))),
-                               std::int32_t(std::lround(baseline - (y + tremor * std::cos(1.3 * phase) +
-                                                                    random.normal(0.3 * tremor)))),
-                               pressure, ink::raw_pressure(pressure, ink::default_pressure_metric)});
+            packets.push_back(
+                {std::int32_t(std::lround(left + x + tremor * std::sin(phase) +
+                                          random.normal(0.3 * tremor))),
+                 std::int32_t(std::lround(baseline - (y + tremor * std::cos(1.3 * phase) +
+                                                      random.normal(0.3 * tremor)))),
+                 pressure, ink::raw_pressure(pressure, ink::default_pressure_metric)});
             if (segment + 1 >= line.size()) {
                 break;
             }
             // Speed drops where the path turns and near both ends.
-            const double ends = std::min({1.0, 0.3 + double(segment) / 6.0,
-                                          0.3 + double(line.size() - 1 - segment) / 6.0});
+            const double ends = std::min(
+                {1.0, 0.3 + double(segment) / 6.0, 0.3 + double(line.size() - 1 - segment) / 6.0});
             double step = fast * ends * (1.0 - 0.75 * std::max(turn[segment], turn[segment + 1]));
             step = std::max(step, 0.012 * size);
             into += step;
             while (segment + 1 < line.size()) {
-                const double length =
-                    std::hypot(line[segment + 1].x - line[segment].x,
-                               line[segment + 1].y - line[segment].y);
+                const double length = std::hypot(line[segment + 1].x - line[segment].x,
+                                                 line[segment + 1].y - line[segment].y);
                 if (into <= length) {
                     break;
                 }

@@ -109,7 +109,8 @@ std::string make_value(const std::string& type, std::mt19937& random,
     if (type == "blood pressure") {
         // A diastolic pressure stays well below the systolic.
         const int systolic = pick(90, 185);
-        return std::to_string(systolic) + "/" + std::to_string(pick(50, std::min(110, systolic - 20)));
+        return std::to_string(systolic) + "/" +
+               std::to_string(pick(50, std::min(110, systolic - 20)));
     }
     if (type == "dates") {
         std::snprintf(buffer, sizeof buffer, "%02d/%02d/%d", pick(1, 12), pick(1, 28),
@@ -273,8 +274,8 @@ int main(int argc, char** argv) {
                         Vital vital = Vital::none;
                         const std::string truth =
                             make_value(type.name, values, *names, *drugs, phrases, vital);
-                        const std::uint32_t seed = std::uint32_t(
-                            7 + 100003 * int(level) + 1009 * int(t) + 31 * i + int(s));
+                        const std::uint32_t seed = std::uint32_t(7 + 100003 * int(level) +
+                                                                 1009 * int(t) + 31 * i + int(s));
                         const quillchart::ink::Ink ink =
                             sketched ? sketched_hand.write(truth, level, seed * 2654435761u)
                                      : own_hand.write(truth, styles[s], seed);
@@ -283,10 +284,11 @@ int main(int argc, char** argv) {
                         if (const char* folder = std::getenv("QC_BENCH_PICTURES")) {
                             // The ink as the engine is shown it, to look at a hand.
                             const QImage drawing = render_for_recognition(ink);
-                            drawing.scaled(drawing.size() * 3).save(QString::fromStdString(
-                                std::string(folder) + "/" + hand_name + "-" + level_name + "-" +
-                                std::to_string(t) + "-" + std::to_string(i) + "-" +
-                                std::to_string(s) + ".png"));
+                            drawing.scaled(drawing.size() * 3)
+                                .save(QString::fromStdString(
+                                    std::string(folder) + "/" + hand_name + "-" + level_name + "-" +
+                                    std::to_string(t) + "-" + std::to_string(i) + "-" +
+                                    std::to_string(s) + ".png"));
                         }
                         FieldRequest request;
                         request.factoid = vital == Vital::oxygen ? "PERCENT" : type.factoid;
@@ -322,8 +324,8 @@ int main(int argc, char** argv) {
                         sample.characters = double(truth.size());
                         sample.exact = shown == truth;
                         if (std::getenv("QC_BENCH_VERBOSE")) {
-                            std::cerr << hand_name << ' ' << level_name << ' ' << style_name
-                                      << " '" << truth << "' -> '" << shown << "'"
+                            std::cerr << hand_name << ' ' << level_name << ' ' << style_name << " '"
+                                      << truth << "' -> '" << shown << "'"
                                       << (sample.picked ? " (picked)" : "") << " [";
                             for (const auto& r : reading.readings) {
                                 std::cerr << r << '|';
@@ -332,8 +334,7 @@ int main(int argc, char** argv) {
                         }
                         tallies[{hand_name, type.name, level_name}].samples.push_back(sample);
                         if (!type.lexicon) {
-                            by_style[{hand_name, style_name, level_name}].samples.push_back(
-                                sample);
+                            by_style[{hand_name, style_name, level_name}].samples.push_back(sample);
                         }
                     }
                 }
@@ -346,8 +347,9 @@ int main(int argc, char** argv) {
     std::printf("engine start: %.0f ms; fields per hand, type and level: %d; drawings read %s; "
                 "load average at the end %.1f\n\n",
                 start_ms, 3 * per_style, options.parallel ? "two at once" : "in turn", load[0]);
-    std::printf("| hand | field type | level | fields | CER %% | exact %% | top-3 %% | auto picks | "
-                "wrong picks | p50 ms | p95 ms | p95 processor ms |\n");
+    std::printf(
+        "| hand | field type | level | fields | CER %% | exact %% | top-3 %% | auto picks | "
+        "wrong picks | p50 ms | p95 ms | p95 processor ms |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& hand_name : hand_names) {
         for (const auto& type : field_types) {
@@ -359,11 +361,11 @@ int main(int argc, char** argv) {
                 const Tally& tally = found->second;
                 std::printf(
                     "| %s | %s | %s | %zu | %.1f | %.0f | %.0f | %d | %d | %.1f | %.1f | %.1f |\n",
-                    hand_name.c_str(), type.name.c_str(), level_name.c_str(),
-                    tally.samples.size(), tally.cer(), tally.share(&Sample::exact),
-                    tally.share(&Sample::top3), tally.count(&Sample::picked),
-                    tally.count(&Sample::wrong_pick), tally.percentile(0.5),
-                    tally.percentile(0.95), tally.percentile(0.95, &Sample::cpu_milliseconds));
+                    hand_name.c_str(), type.name.c_str(), level_name.c_str(), tally.samples.size(),
+                    tally.cer(), tally.share(&Sample::exact), tally.share(&Sample::top3),
+                    tally.count(&Sample::picked), tally.count(&Sample::wrong_pick),
+                    tally.percentile(0.5), tally.percentile(0.95),
+                    tally.percentile(0.95, &Sample::cpu_milliseconds));
             }
         }
     }

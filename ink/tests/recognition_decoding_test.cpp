@@ -56,8 +56,11 @@ TEST(RecognitionDecoding, LettersCompareWithoutCaseWhenAsked) {
 }
 
 TEST(RecognitionDecoding, PatternsTakeEachPartBetweenItsBounds) {
-    const TextPattern date{{{"0123456789", 1, 2}, {"/", 1, 1}, {"0123456789", 1, 2},
-                            {"/", 1, 1}, {"0123456789", 4, 4}}};
+    const TextPattern date{{{"0123456789", 1, 2},
+                            {"/", 1, 1},
+                            {"0123456789", 1, 2},
+                            {"/", 1, 1},
+                            {"0123456789", 4, 4}}};
     EXPECT_TRUE(date.matches("02/05/1961"));
     EXPECT_TRUE(date.matches("2/5/1961"));
     EXPECT_FALSE(date.matches("02/05/61"));
@@ -72,9 +75,9 @@ TEST(RecognitionDecoding, PatternsTakeEachPartBetweenItsBounds) {
 
 TEST(RecognitionDecoding, AShapedReadingRestoresASlashTheEngineReadAsAOne) {
     // The engine's best path spells "120180": the slash looked like a 1.
-    const auto steps = steps_of({"1:0.9 _:0.1", "_:0.9", "2:0.9 7:0.1", "_:0.9", "0:0.9 6:0.1",
-                                 "_:0.9", "1:0.6 /:0.3 7:0.1", "_:0.9", "8:0.8 3:0.2", "_:0.9",
-                                 "0:0.9 6:0.1"});
+    const auto steps =
+        steps_of({"1:0.9 _:0.1", "_:0.9", "2:0.9 7:0.1", "_:0.9", "0:0.9 6:0.1", "_:0.9",
+                  "1:0.6 /:0.3 7:0.1", "_:0.9", "8:0.8 3:0.2", "_:0.9", "0:0.9 6:0.1"});
     const ValueShapes shapes = value_shapes(ink::ValueRules::blood_pressure());
     ASSERT_EQ(shapes.patterns.size(), 1u);
     const auto found = decode_pattern(steps, shapes.patterns.front(), shapes.plausible, 3);
@@ -105,8 +108,8 @@ TEST(RecognitionDecoding, PlausibleValuesOfEachKind) {
     };
     const Case cases[] = {
         {ValueRules::blood_pressure(), "120/80", true},
-        {ValueRules::blood_pressure(), "80/120", false},  // diastolic above systolic
-        {ValueRules::blood_pressure(), "120/08", false},  // leading zero
+        {ValueRules::blood_pressure(), "80/120", false}, // diastolic above systolic
+        {ValueRules::blood_pressure(), "120/08", false}, // leading zero
         {ValueRules::blood_pressure(), "420/80", false},
         {ValueRules::number(20, 250), "997", false},
         {ValueRules::number(20, 250), "72", true},

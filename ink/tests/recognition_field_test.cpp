@@ -89,7 +89,8 @@ private slots:
     // The windows make their fields with the factoid "NONE" and tell them more: the name
     // field its word list by name, the pressure field the shape of its value.
     void a_field_told_its_word_list_or_value_shape_reads_by_it() {
-        Recognizers::system().set_word_list(word_list::surname, {"Kowalski", "Whitfield", "Nguyen"});
+        Recognizers::system().set_word_list(word_list::surname,
+                                            {"Kowalski", "Whitfield", "Nguyen"});
         panel->make_recognition_field(0, 60000, "NONE", true, false, 20);
         panel->recognition_control()->set_word_list(QString::fromLatin1(word_list::surname));
         write("Kowalski");

@@ -13,8 +13,8 @@
 
 using namespace quillchart;
 using namespace quillchart::test;
-using quillchart::testing::TestLogin;
 using quillchart::testing::test_environment;
+using quillchart::testing::TestLogin;
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST(RecognitionWords, EachLoginGetsTheSurnamesOfThePatientsItMaySee) {
                                           "Hidden" + word};
     int ids[patient_count] = {};
     for (int which = 0; which < patient_count; ++which) {
-        ids[which] = add_patient(which == own ? *first : *second,
-                                 new_patient(names[which], QStringLiteral("Pat"),
-                                             which == own ? doctor : doctor2));
+        ids[which] = add_patient(
+            which == own ? *first : *second,
+            new_patient(names[which], QStringLiteral("Pat"), which == own ? doctor : doctor2));
     }
     QString reason;
     ASSERT_TRUE(add_doctor_to_sharing(*second, ids[shared], doctor, reason)) << text_of(reason);
@@ -103,8 +103,8 @@ TEST(RecognitionWords, TheSurnamesBecomeTheNameFieldsWordList) {
     ASSERT_TRUE(load_surname_word_list(*database, reason)) << text_of(reason);
 
     const QString name = "Listed" + unique_word();
-    add_patient(*database,
-                new_patient(name, QStringLiteral("Pat"), user_id_of(test_environment().medical.login)));
+    add_patient(*database, new_patient(name, QStringLiteral("Pat"),
+                                       user_id_of(test_environment().medical.login)));
     const ink::ScopedRecognizer installed(ink::Recognizers::system(), engine);
     ASSERT_TRUE(load_surname_word_list(*database, reason)) << text_of(reason);
     const auto list = engine->list(ink::word_list::surname);
