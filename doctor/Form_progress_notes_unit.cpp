@@ -71,6 +71,14 @@ const vital_field_kind vital_field_kinds[] = {
     {&vital_table_other_2, "Other", 30},
 };
 
+// A vital's recognition field; the pressure field reads two numbers and a slash first. The
+// others take units or words as well, so they keep the free reading.
+void make_vital_recognition_field(ink::TInk_Input_Panel& field, const vital_field_kind& kind) {
+    field.make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false, kind.max_length);
+    if (kind.kind == &vital_table_bp && field.recognition_control())
+        field.recognition_control()->set_value_rules(ink::ValueRules::blood_pressure());
+}
+
 } // namespace
 
 ink::DrawingAttributes pen_tool_attributes(pen_tool tool, int width_choice, double pen_size,
@@ -390,8 +398,7 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
         vital_fields_[i] = new ink::TInk_Input_Panel(group);
         vital_fields_[i]->setObjectName(QStringLiteral("Ink_Input_Panel_vital_%1").arg(i + 1));
         vital_fields_[i]->setFrameShape(QFrame::Box);
-        vital_fields_[i]->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false,
-                                                 vital_field_kinds[i].max_length);
+        make_vital_recognition_field(*vital_fields_[i], vital_field_kinds[i]);
         vital_fields_[i]->setFixedHeight(56);
         entry->addWidget(vital_fields_[i], 1);
         auto* choices = new QVBoxLayout();
@@ -553,8 +560,7 @@ void TForm_progress_notes::set_vital_ink(int index, bool on) {
     if (on) {
         field->make_ink_field(false, 50);
     } else {
-        field->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false,
-                                      vital_field_kinds[index].max_length);
+        make_vital_recognition_field(*field, vital_field_kinds[index]);
     }
     if (vital_ink_boxes_[std::size_t(index)]->isChecked() != on) {
         const QSignalBlocker quiet(vital_ink_boxes_[std::size_t(index)]);

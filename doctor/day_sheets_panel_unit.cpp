@@ -2,8 +2,10 @@
 
 #include "common/messages_unit.h"
 #include "ink/ink_input_panel_unit.h"
+#include "ink/ink_platform.h"
 #include "ink/ink_recognizers.h"
 #include "patients/patient_workspace_unit.h"
+#include "patients/recognition_words_unit.h"
 #include "patients/short_formats_unit.h"
 
 #include <QCheckBox>
@@ -178,6 +180,10 @@ TDay_sheets_panel::TDay_sheets_panel(QWidget* parent) : QWidget(parent) {
         field->setFrameShape(QFrame::StyledPanel);
         field->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false, name_length);
     }
+    // A written surname is read against those of the patients the doctor may see (loaded with
+    // the connection).
+    if (ink::InkEdit* pen = Ink_Input_Panel_last_name->recognition_control())
+        pen->set_word_list(QString::fromLatin1(ink::word_list::surname));
     Ink_Input_Panel_last_name->set_next_control(Ink_Input_Panel_first_name);
     Ink_Input_Panel_first_name->set_next_control(Button_progress_notes);
     if (Ink_Input_Panel_last_name->keyboard_control() &&
@@ -344,6 +350,9 @@ void TDay_sheets_panel::set_database(gateway_connection& database, int doctor_id
     database_ = &database;
     doctor_id_ = doctor_id;
     logs_ = logs;
+    QString reason;
+    if (!load_surname_word_list(database, reason))
+        log_failure(reason);
 }
 
 void TDay_sheets_panel::log_failure(const QString& reason) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -222,6 +223,37 @@ std::vector<HandwritingLexicon::Match> HandwritingLexicon::rank(std::span<const 
         matches.push_back({entries_[e], scored[i].first, double(edits) / double(counted)});
     }
     return matches;
+}
+
+std::vector<HandwritingLexicon::Likely>
+HandwritingLexicon::rank_by_likelihood(std::span<const CharacterSteps> drawings,
+                                       std::size_t limit) const {
+    std::vector<Likely> out;
+    if (drawings.empty() || limit == 0) {
+        return out;
+    }
+    std::vector<std::pair<double, std::size_t>> scored;
+    scored.reserve(keys_.size());
+    std::vector<double> each(drawings.size());
+    for (std::size_t e = 0; e < keys_.size(); ++e) {
+        // A mixture over the drawings: one misread badly does not sink the entry.
+        double best = -1e300;
+        for (std::size_t d = 0; d < drawings.size(); ++d) {
+            each[d] = text_log_likelihood(drawings[d], keys_[e]);
+            best = std::max(best, each[d]);
+        }
+        double sum = 0.0;
+        for (const double value : each) {
+            sum += std::exp(value - best);
+        }
+        scored.emplace_back(-(best + std::log(sum / double(drawings.size()))), e);
+    }
+    const std::size_t kept = std::min(limit, scored.size());
+    std::partial_sort(scored.begin(), scored.begin() + std::ptrdiff_t(kept), scored.end());
+    for (std::size_t i = 0; i < kept; ++i) {
+        out.push_back({entries_[scored[i].second], -scored[i].first});
+    }
+    return out;
 }
 
 std::optional<std::string> HandwritingLexicon::automatic_pick(std::span<const Match> ranked) {

@@ -5,6 +5,8 @@
 // right entry is nearly always among the closest few, so the field offers those and takes one
 // by itself only when it clearly stands out.
 
+#include "ink/recognition_decoding.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -60,6 +62,17 @@ public:
     // spelling of a reading counts at half an edit more than its text.
     std::vector<Match> rank(std::span<const Reading> readings, std::size_t limit) const;
     std::vector<Match> rank(std::span<const std::string> readings, std::size_t limit) const;
+
+    struct Likely {
+        std::string entry;
+        // The mean over the drawings of the log-likelihood that the engine's steps spell it.
+        double log_likelihood = 0.0;
+    };
+    // Entries most likely to be what the engine's steps over the drawings of the same ink
+    // spell, best first, at most `limit`; compared without case, on the same characters as
+    // rank(). The steps should be without case (CharacterSteps::without_case).
+    std::vector<Likely> rank_by_likelihood(std::span<const CharacterSteps> drawings,
+                                           std::size_t limit) const;
 
     // The entry a field may take without asking: the best one when it lies within a third of
     // its length of the readings and at least 2 closer than the runner-up, in plain edits.

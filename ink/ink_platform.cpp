@@ -247,6 +247,26 @@ void InkEdit::set_factoid(const QString& value) {
     }
 }
 
+QString InkEdit::word_list() const {
+    return context_ ? QString::fromStdString(context_->settings().word_list) : QString();
+}
+
+void InkEdit::set_word_list(const QString& name) {
+    if (context_) {
+        RecognitionSettings settings = context_->settings();
+        settings.word_list = name.toStdString();
+        context_->set_settings(settings);
+    }
+}
+
+void InkEdit::set_value_rules(const ValueRules& rules) {
+    if (context_) {
+        RecognitionSettings settings = context_->settings();
+        settings.rules = rules;
+        context_->set_settings(settings);
+    }
+}
+
 void InkEdit::set_recognition_timeout(int milliseconds) {
     timer_.setInterval(std::max(0, milliseconds));
 }

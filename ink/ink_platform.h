@@ -99,6 +99,11 @@ public:
 
     QString factoid() const;
     void set_factoid(const QString& factoid);
+    // The word list the field's handwriting is read against (ink::word_list), none when empty.
+    QString word_list() const;
+    void set_word_list(const QString& name);
+    // The shape and range of the value, when the field knows them.
+    void set_value_rules(const ValueRules& rules);
     int recognition_timeout() const { return timer_.interval(); }
     void set_recognition_timeout(int milliseconds);
 

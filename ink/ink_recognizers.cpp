@@ -13,6 +13,19 @@ Recognizers& Recognizers::system() {
     return registry;
 }
 
+void Recognizer::set_word_list(const std::string&, const std::vector<std::string>&) {}
+
+void Recognizers::set_word_list(const std::string& name, const std::vector<std::string>& words) {
+    std::vector<std::shared_ptr<Recognizer>> engines;
+    {
+        std::lock_guard lock(mutex_);
+        engines = engines_;
+    }
+    for (const auto& engine : engines) {
+        engine->set_word_list(name, words);
+    }
+}
+
 void Recognizers::add(std::shared_ptr<Recognizer> engine) {
     if (!engine) {
         return;
@@ -124,6 +137,36 @@ void RecognizerContext::run() {
         }
         changed_.notify_all();
     }
+}
+
+ValueRules ValueRules::number(double minimum, double maximum, int decimals, bool percent) {
+    ValueRules rules;
+    rules.kind = Kind::number;
+    rules.minimum = minimum;
+    rules.maximum = maximum;
+    rules.decimals = decimals;
+    rules.percent = percent;
+    return rules;
+}
+
+ValueRules ValueRules::blood_pressure() {
+    ValueRules rules;
+    rules.kind = Kind::blood_pressure;
+    return rules;
+}
+
+ValueRules ValueRules::date(std::string format) {
+    ValueRules rules;
+    rules.kind = Kind::date;
+    rules.date_format = std::move(format);
+    return rules;
+}
+
+ValueRules ValueRules::code(int digits) {
+    ValueRules rules;
+    rules.kind = Kind::code;
+    rules.digits = digits;
+    return rules;
 }
 
 } // namespace quillchart::ink

@@ -32,8 +32,39 @@ inline constexpr const char* time = "TIME";
 inline constexpr const char* telephone = "TELEPHONE";
 } // namespace factoid
 
+// What a field knows about its value beyond the factoid. The recogniser prefers readings that
+// fit (a pulse of 997 is not a pulse) and keeps what the ink reads as a choice when none does.
+struct ValueRules {
+    enum class Kind { any, number, blood_pressure, date, code };
+    Kind kind = Kind::any;
+    // number: the plausible range, at most `decimals` digits after the point, and whether the
+    // value may end in '%'.
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int decimals = 0;
+    bool percent = false;
+    // date: the order of the parts and the separator, as in "MM/dd/yyyy" or "dd.MM.yyyy", and
+    // the years a date may fall in.
+    std::string date_format = "MM/dd/yyyy";
+    int first_year = 1900;
+    int last_year = 2099;
+    // code: how many digits.
+    int digits = 5;
+    bool operator==(const ValueRules&) const = default;
+
+    static ValueRules number(double minimum, double maximum, int decimals = 0,
+                             bool percent = false);
+    static ValueRules blood_pressure();
+    static ValueRules date(std::string format = "MM/dd/yyyy");
+    static ValueRules code(int digits);
+};
+
 struct RecognitionSettings {
     std::string factoid = factoid::default_factoid;
+    ValueRules rules;
+    // The name of a word list given to the recogniser ("SURNAME"): the field's readings are
+    // ranked against it. Empty: the list of the factoid's name, if there is one.
+    std::string word_list;
     // How long the engine may take; it gives up with an error after that.
     std::chrono::milliseconds time_limit{5000};
     std::size_t max_alternatives = 5;
@@ -61,7 +92,19 @@ public:
     // Factoids the engine treats specially; any other is recognised as "DEFAULT".
     virtual std::vector<std::string> factoids() const = 0;
     virtual RecognitionResult recognize(const Ink& ink, const RecognitionSettings& settings) = 0;
+    // Words that fields naming the list `name` (RecognitionSettings::word_list) are read
+    // against; an empty list removes it. An engine without word lists ignores them.
+    virtual void set_word_list(const std::string& name, const std::vector<std::string>& words);
 };
+
+// The names of the word lists the practice's own data fills (see Recognizers::set_word_list).
+namespace word_list {
+// Surnames of the patients the signed-in user may see (patients/recognition_words_unit).
+inline constexpr const char* surname = "SURNAME";
+// Loaded drug names and billing codes, given by the units that load those tables.
+inline constexpr const char* drug = "DRUG";
+inline constexpr const char* billing_code = "BILLING_CODE";
+} // namespace word_list
 
 // The installed recognisers. system() is the one the fields ask; it is empty until an engine
 // installs itself.
@@ -74,6 +117,8 @@ public:
     std::size_t count() const;
     // The first one installed; null when there is none.
     std::shared_ptr<Recognizer> default_recognizer() const;
+    // Gives the word list to every installed engine.
+    void set_word_list(const std::string& name, const std::vector<std::string>& words);
 
 private:
     mutable std::mutex mutex_;

@@ -13,6 +13,10 @@
 
 namespace quillchart::recognition {
 
+// The usage line of the command, as the tool's help lists it.
+inline constexpr const char* recognize_usage =
+    "       inktool recognize [--factoid NAME] [--lexicon FILE] FILE\n";
+
 // `args` starts with "recognize". Returns 0 done, 1 failed, 2 wrong usage.
 int run_inktool_recognize(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 

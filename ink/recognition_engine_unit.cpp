@@ -225,6 +225,31 @@ LineReading TesseractEngine::read(const QImage& image, const FactoidProfile& pro
         throw EngineError("The handwriting engine could not read the ink.");
     }
 
+    // The engine's likelihoods at each step, word after word with a gap between.
+    if (std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator()); words) {
+        do {
+            if (words->Empty(tesseract::RIL_WORD)) {
+                continue;
+            }
+            const auto* raw = words->GetRawLSTMTimesteps();
+            if (!raw) {
+                continue;
+            }
+            if (!reading.steps.empty()) {
+                reading.steps.add_step({{"", 1.0f}});
+            }
+            for (const auto& symbol : *raw) {
+                for (const auto& step : symbol) {
+                    std::vector<std::pair<std::string, float>> choices;
+                    choices.reserve(step.size());
+                    for (const auto& [text, likelihood] : step) {
+                        choices.emplace_back(text ? text : "", likelihood);
+                    }
+                    reading.steps.add_step(choices);
+                }
+            }
+        } while (words->Next(tesseract::RIL_WORD));
+    }
     std::vector<SymbolChoices> symbols;
     std::vector<bool> spaced;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -290,17 +315,21 @@ struct Drawing {
 
 // Three drawings of the same ink: straightened, as written, and straightened with a wider pen
 // read as a raw line. The engine errs differently on each, and what they agree on is more
-// likely right.
+// likely right. A fourth, as written with the wider pen read as a raw line, is for values of
+// a known shape that the three leave in doubt.
 const std::vector<Drawing>& drawings() {
     static const std::vector<Drawing> all = [] {
         RenderOptions plain;
         RenderOptions bold;
         bold.pen_scale = 1.4;
-        return std::vector<Drawing>{
-            {true, plain}, {false, plain}, {true, bold, TesseractEngine::Layout::raw_line}};
+        return std::vector<Drawing>{{true, plain},
+                                    {false, plain},
+                                    {true, bold, TesseractEngine::Layout::raw_line},
+                                    {false, bold, TesseractEngine::Layout::raw_line}};
     }();
     return all;
 }
+constexpr std::size_t usual_drawings = 3;
 
 void add_score(std::vector<ink::RecognitionAlternative>& list, const std::string& text,
                double score) {
@@ -317,26 +346,126 @@ void add_score(std::vector<ink::RecognitionAlternative>& list, const std::string
 }
 
 bool settled(const FactoidProfile& profile, const HandwritingLexicon* lexicon,
-             const std::string& reading) {
+             const ValueShapes& shapes, const std::string& reading) {
     if (reading.empty()) {
         return false;
     }
     if (lexicon) {
         return lexicon->contains(reading);
     }
+    if (!shapes.patterns.empty()) {
+        return std::any_of(shapes.patterns.begin(), shapes.patterns.end(),
+                           [&](const TextPattern& p) { return p.matches(reading); }) &&
+               shapes.plausible(reading);
+    }
     return is_well_formed(profile.format, reading);
+}
+
+// How likely the drawings spell `text`, as a mixture: one drawing the engine misreads badly
+// does not sink a text the others read well.
+double drawings_log_likelihood(std::span<const CharacterSteps> drawings, const std::string& text) {
+    std::vector<double> each;
+    for (const auto& steps : drawings) {
+        each.push_back(text_log_likelihood(steps, text));
+    }
+    if (each.empty()) {
+        return 0.0;
+    }
+    const double best = *std::max_element(each.begin(), each.end());
+    double sum = 0.0;
+    for (const double e : each) {
+        sum += std::exp(e - best);
+    }
+    return best + std::log(sum / double(each.size()));
+}
+
+// Scores in 0..1 from log-likelihoods: each candidate's share of their total likelihood.
+void share_scores(std::vector<ScoredText>& texts, std::vector<ink::RecognitionAlternative>& out) {
+    if (texts.empty()) {
+        return;
+    }
+    const double best = texts.front().log_likelihood;
+    double total = 0.0;
+    for (const auto& t : texts) {
+        total += std::exp(t.log_likelihood - best);
+    }
+    for (const auto& t : texts) {
+        out.push_back({t.text, std::exp(t.log_likelihood - best) / total});
+    }
+}
+
+// The readings of a field whose value has a known shape: the most likely texts of that shape
+// over all drawings read, then what the drawings read as, so that a value written another way
+// stays a choice.
+std::vector<ink::RecognitionAlternative>
+shaped_alternatives(const ink::ValueRules& rules, const ValueShapes& shapes,
+                    std::span<const CharacterSteps> drawings,
+                    const std::vector<std::string>& readings, std::size_t wanted) {
+    std::vector<std::string> texts;
+    auto add = [&](const std::string& text) {
+        if (!text.empty() && std::find(texts.begin(), texts.end(), text) == texts.end()) {
+            texts.push_back(text);
+        }
+    };
+    for (const auto& steps : drawings) {
+        for (const auto& pattern : shapes.patterns) {
+            for (const auto& found : decode_pattern(steps, pattern, shapes.plausible, 6)) {
+                add(found.text);
+            }
+        }
+    }
+    for (const auto& reading : readings) {
+        if (settled({}, nullptr, shapes, reading)) {
+            add(reading);
+        }
+    }
+    std::vector<ScoredText> shaped;
+    for (const auto& text : texts) {
+        shaped.push_back({text, drawings_log_likelihood(drawings, text)});
+    }
+    std::stable_sort(shaped.begin(), shaped.end(), [](const auto& a, const auto& b) {
+        return a.log_likelihood > b.log_likelihood;
+    });
+    std::vector<ink::RecognitionAlternative> out;
+    share_scores(shaped, out);
+    for (auto& alternative : out) {
+        alternative.text = normalized_value(rules, alternative.text);
+    }
+    std::vector<std::string> as_read;
+    for (const auto& reading : readings) {
+        if (!reading.empty() &&
+            std::none_of(out.begin(), out.end(),
+                         [&](const auto& a) { return a.text == reading; }) &&
+            std::find(as_read.begin(), as_read.end(), reading) == as_read.end()) {
+            as_read.push_back(reading);
+        }
+    }
+    // What the ink reads as keeps a place however many values of the shape there are.
+    const std::size_t room = as_read.empty() || wanted < 2 ? wanted : wanted - 1;
+    if (out.size() > room) {
+        out.resize(room);
+    }
+    for (const auto& reading : as_read) {
+        if (out.size() < wanted) {
+            out.push_back({reading, 0.0});
+        }
+    }
+    return out;
 }
 
 FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
                            const FactoidProfile& profile, const HandwritingLexicon* lexicon,
-                           std::size_t wanted, Deadline deadline) {
+                           const ink::ValueRules& rules, std::size_t wanted, Deadline deadline) {
     FieldReading result;
+    const ValueShapes shapes = value_shapes(rules);
     const double slant = estimate_slant(line);
     const ink::Ink upright = remove_slant(line, slant);
+    const std::vector<Drawing>& drawn = drawings();
     std::vector<ink::RecognitionAlternative> candidates;
-    const double share = 1.0 / double(drawings().size());
+    std::vector<CharacterSteps> steps;
+    const double share = 1.0 / double(usual_drawings);
     auto read = [&](std::size_t index) {
-        const Drawing& drawing = drawings()[index];
+        const Drawing& drawing = drawn[index];
         const QImage image =
             render_for_recognition(drawing.straighten ? upright : line, drawing.render);
         return engine.read(image, profile, drawing.render.dpi, deadline, drawing.layout);
@@ -345,6 +474,7 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
     auto take = [&](const LineReading& reading) {
         const std::string text = clean_reading(profile, reading.text);
         result.readings.push_back(text);
+        steps.push_back(lexicon ? reading.steps.without_case() : reading.steps);
         spellings.push_back({text, {}});
         for (std::size_t i = 0; i < reading.alternatives.size() && i < 3; ++i) {
             spellings.back().others.push_back(reading.alternatives[i].first);
@@ -379,32 +509,58 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
     }
     // Two drawings that read the same well-formed value (or word-list entry) settle it;
     // otherwise the third is worth its time.
-    done =
-        done || clear_entry() ||
-        (result.readings[0] == result.readings[1] && settled(profile, lexicon, result.readings[0]));
-    for (std::size_t index = 2; !done && index < drawings().size(); ++index) {
+    done = done || clear_entry() ||
+           (result.readings[0] == result.readings[1] &&
+            settled(profile, lexicon, shapes, result.readings[0]));
+    for (std::size_t index = 2; !done && index < usual_drawings; ++index) {
         take(read(index));
     }
-    if (result.readings.size() < drawings().size()) {
+    // A value of known shape that no two readings agree on gets the fourth drawing.
+    auto two_agree = [&] {
+        for (std::size_t a = 0; a < result.readings.size(); ++a) {
+            for (std::size_t b = a + 1; b < result.readings.size(); ++b) {
+                if (result.readings[a] == result.readings[b] &&
+                    settled(profile, lexicon, shapes, result.readings[a])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    if (!shapes.patterns.empty() && !done && !two_agree()) {
+        take(read(usual_drawings));
+    }
+    if (result.readings.size() < usual_drawings) {
         // Settled early: the readings made stand for the drawings left out.
         for (auto& candidate : candidates) {
-            candidate.score *= double(drawings().size()) / double(result.readings.size());
+            candidate.score *= double(usual_drawings) / double(result.readings.size());
         }
     }
 
     if (lexicon && !lexicon->empty()) {
-        // The pick looks further down than the field shows, for a runner-up close in edits.
+        // Ordered by how likely the engine's steps spell each entry; the pick looks further
+        // down than the field shows, for a runner-up close in edits.
         const auto ranked = lexicon->rank(std::span<const HandwritingLexicon::Reading>(spellings),
                                           std::max<std::size_t>(wanted, 20));
+        const auto likely = lexicon->rank_by_likelihood(steps, std::max<std::size_t>(wanted, 2));
         result.picked = HandwritingLexicon::automatic_pick(ranked);
-        for (const auto& match : ranked) {
-            const double length = std::max<double>(1.0, double(match.entry.size()));
-            result.alternatives.push_back(
-                {match.entry, std::clamp(1.0 - match.distance / length, 0.0, 1.0)});
+        if (result.picked && !likely.empty() && likely.front().entry != *result.picked) {
+            // The two ways of ranking disagree: the user chooses.
+            result.picked.reset();
         }
+        std::vector<ScoredText> texts;
+        for (const auto& match : likely) {
+            texts.push_back({match.entry, match.log_likelihood});
+        }
+        share_scores(texts, result.alternatives);
         if (result.alternatives.size() > wanted) {
             result.alternatives.resize(wanted);
         }
+        return result;
+    }
+
+    if (!shapes.patterns.empty()) {
+        result.alternatives = shaped_alternatives(rules, shapes, steps, result.readings, wanted);
         return result;
     }
 
@@ -434,24 +590,43 @@ FieldReading recognize_field(TesseractEngine& engine, const ink::Ink& ink,
     const Deadline deadline = std::chrono::steady_clock::now() + request.time_limit;
     FactoidProfile profile = profile_for_factoid(request.factoid);
     const HandwritingLexicon* lexicon = request.lexicon.get();
-    if (lexicon && profile.factoid == ink::factoid::default_factoid) {
+    if (lexicon && (profile.factoid == ink::factoid::default_factoid ||
+                    profile.factoid == ink::factoid::none)) {
         profile = profile_for_factoid("WORDLIST");
     }
     if (lexicon && profile.format == TextFormat::word_list) {
         profile.whitelist = lexicon->characters();
     }
+    if (request.rules.kind != ink::ValueRules::Kind::any && profile.whitelist.empty()) {
+        // A field of a known shape reads only the characters that shape uses.
+        std::string characters;
+        for (const auto& pattern : value_shapes(request.rules).patterns) {
+            for (const auto& part : pattern.parts) {
+                for (const char c : part.characters) {
+                    if (characters.find(c) == std::string::npos) {
+                        characters += c;
+                    }
+                }
+            }
+        }
+        profile.dictionary = false;
+        profile.whitelist = characters;
+        profile.remove_spaces = true;
+        profile.repair_digits = true;
+    }
     FieldReading result;
     try {
         const std::vector<ink::Ink> lines = split_lines(ink);
         if (lines.size() == 1) {
-            return read_one_line(engine, lines.front(), profile, lexicon,
+            return read_one_line(engine, lines.front(), profile, lexicon, request.rules,
                                  std::max<std::size_t>(request.max_alternatives, 1), deadline);
         }
         // Several lines: each is read on its own and the best readings are joined.
         std::string text;
         double score = 0.0;
         for (const auto& line : lines) {
-            const FieldReading part = read_one_line(engine, line, profile, nullptr, 1, deadline);
+            const FieldReading part =
+                read_one_line(engine, line, profile, nullptr, {}, 1, deadline);
             if (part.alternatives.empty()) {
                 continue;
             }
@@ -501,25 +676,34 @@ std::vector<std::string> HandwritingRecognizer::factoids() const {
     return names;
 }
 
-void HandwritingRecognizer::set_word_list(const std::string& factoid,
+void HandwritingRecognizer::set_word_list(const std::string& name,
                                           std::shared_ptr<const HandwritingLexicon> words) {
     std::lock_guard lock(mutex_);
     if (words) {
-        word_lists_[factoid] = std::move(words);
+        word_lists_[name] = std::move(words);
     } else {
-        word_lists_.erase(factoid);
+        word_lists_.erase(name);
     }
+}
+
+void HandwritingRecognizer::set_word_list(const std::string& name,
+                                          const std::vector<std::string>& words) {
+    auto lexicon = std::make_shared<const HandwritingLexicon>(words);
+    set_word_list(name, lexicon->empty() ? nullptr : std::move(lexicon));
 }
 
 ink::RecognitionResult HandwritingRecognizer::recognize(const ink::Ink& ink,
                                                         const ink::RecognitionSettings& settings) {
     FieldRequest request;
     request.factoid = settings.factoid;
+    request.rules = settings.rules;
     request.time_limit = settings.time_limit;
     request.max_alternatives = settings.max_alternatives;
     {
         std::lock_guard lock(mutex_);
-        if (const auto found = word_lists_.find(settings.factoid); found != word_lists_.end()) {
+        const std::string& list =
+            settings.word_list.empty() ? settings.factoid : settings.word_list;
+        if (const auto found = word_lists_.find(list); found != word_lists_.end()) {
             request.lexicon = found->second;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "ink/handwriting_lexicon.h"
 #include "ink/ink_recognizers.h"
+#include "ink/recognition_decoding.h"
 #include "ink/recognition_pipeline.h"
 
 #include <chrono>
@@ -52,6 +53,8 @@ struct LineReading {
     // Other texts the engine's per-character choices allow, with their likelihood relative
     // to `text` (0..1), most likely first; `text` itself is not among them.
     std::vector<std::pair<std::string, double>> alternatives;
+    // How likely each character is at each step of the drawing.
+    CharacterSteps steps;
 };
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -96,6 +99,9 @@ struct FieldRequest {
     // Ranks the readings against these words; the factoid then only chooses engine settings
     // when it has a profile of its own, else the field is read as a word-list field.
     std::shared_ptr<const HandwritingLexicon> lexicon;
+    // The shape and range of the value, when the field knows them: readings of that shape
+    // come first.
+    ink::ValueRules rules;
     std::chrono::milliseconds time_limit{5000};
     std::size_t max_alternatives = 5;
 };
@@ -129,9 +135,10 @@ public:
     ink::RecognitionResult recognize(const ink::Ink& ink,
                                      const ink::RecognitionSettings& settings) override;
 
-    // Fields whose factoid is `factoid` rank their readings against `words` ("WORDLIST" is the
-    // usual name; null removes the list).
-    void set_word_list(const std::string& factoid, std::shared_ptr<const HandwritingLexicon> words);
+    // Fields whose word list or factoid is `name` rank their readings against `words`
+    // ("WORDLIST" is the usual factoid; null removes the list).
+    void set_word_list(const std::string& name, std::shared_ptr<const HandwritingLexicon> words);
+    void set_word_list(const std::string& name, const std::vector<std::string>& words) override;
 
     TesseractEngine& engine() { return *engine_; }
 

@@ -8,6 +8,7 @@
 #include "patients/Form_patient_unit.h"
 #include "patients/Form_sharing_unit.h"
 #include "patients/patient_lists_unit.h"
+#include "patients/recognition_words_unit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -60,6 +61,13 @@ TPatients_panel::TPatients_panel(patient_workspace& workspace, workstation where
     Ink_Input_Panel_last_name->setFrameShape(QFrame::StyledPanel);
     Ink_Input_Panel_last_name->make_recognition_field(0, 1000, QStringLiteral("NONE"), false, false,
                                                       20);
+    // A written name is read against the surnames of the patients this user may see.
+    if (ink::InkEdit* pen = Ink_Input_Panel_last_name->recognition_control()) {
+        pen->set_word_list(QString::fromLatin1(ink::word_list::surname));
+        QString reason;
+        if (!load_surname_word_list(workspace_.database(), reason))
+            workspace_.log(reason, log_type::error);
+    }
     Button_clear_last_name = ink::make_clear_button(
         Ink_Input_Panel_last_name, QStringLiteral("Button_clear_last_name"), this, 28);
     Button_clear_last_name->setVisible(handwriting);

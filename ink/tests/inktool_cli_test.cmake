@@ -21,6 +21,13 @@ endfunction()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
+# Help lists every command, recognition too; a wrong call gets the same list.
+run_tool(0 --help)
+expect("${tool_out}" "inktool info FILE")
+expect("${tool_out}" "inktool recognize \\[--factoid NAME\\]")
+run_tool(2 nonsense)
+expect("${tool_err}" "inktool recognize")
+
 run_tool(0 info ${DATA}/wpftest_multiStrokeGesture.isf)
 expect("${tool_out}" "container: raw ISF\nstrokes: 12\npoints: 608\n")
 

@@ -2,6 +2,7 @@
 #include "ink/recognition_engine_unit.h"
 #include "ink/synthetic_ink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -86,6 +87,36 @@ TEST_F(RecognitionEngine, NumericFieldsPutWellFormedValuesFirst) {
         ASSERT_FALSE(reading.alternatives.empty());
         EXPECT_TRUE(is_well_formed(TextFormat::date, reading.alternatives.front().text))
             << reading.alternatives.front().text;
+    }
+}
+
+TEST_F(RecognitionEngine, AFieldsRulesPutAPlausibleValueFirstInTheFieldsFormat) {
+    FieldRequest request;
+    request.factoid = "DATE";
+    request.rules = ink::ValueRules::date("MM/dd/yyyy");
+    const FieldReading reading = recognize_field(*engine_, neat("3/7/1965"), request);
+    ASSERT_FALSE(reading.alternatives.empty());
+    EXPECT_EQ(reading.alternatives.front().text, "03/07/1965");
+    // What the first drawing read as, here no date, stays a choice after the dates.
+    ASSERT_FALSE(reading.readings.empty());
+    const std::string& as_read = reading.readings.front();
+    if (!value_shapes(request.rules).plausible(as_read)) {
+        EXPECT_TRUE(std::any_of(reading.alternatives.begin(), reading.alternatives.end(),
+                                [&](const auto& a) { return a.text == as_read; }))
+            << as_read;
+    }
+
+    // A pulse field offers only pulses before what the ink reads as.
+    request.factoid = "NUMBER";
+    request.rules = ink::ValueRules::number(20, 250);
+    const FieldReading pulse = recognize_field(*engine_, neat("72"), request);
+    ASSERT_FALSE(pulse.alternatives.empty());
+    EXPECT_EQ(pulse.alternatives.front().text, "72");
+    const auto shapes = value_shapes(request.rules);
+    for (const auto& alternative : pulse.alternatives) {
+        if (alternative.score > 0.0) {
+            EXPECT_TRUE(shapes.plausible(alternative.text)) << alternative.text;
+        }
     }
 }
 

@@ -85,6 +85,27 @@ private slots:
         QVERIFY(std::find(offered.begin(), offered.end(), "Boyle") != offered.end());
         handwriting_recognizer()->set_word_list("SURNAME", nullptr);
     }
+
+    // The windows make their fields with the factoid "NONE" and tell them more: the name
+    // field its word list by name, the pressure field the shape of its value.
+    void a_field_told_its_word_list_or_value_shape_reads_by_it() {
+        Recognizers::system().set_word_list(word_list::surname,
+                                            {"Kowalski", "Whitfield", "Nguyen"});
+        panel->make_recognition_field(0, 60000, "NONE", true, false, 20);
+        panel->recognition_control()->set_word_list(QString::fromLatin1(word_list::surname));
+        write("Kowalski");
+        panel->recognise_now();
+        panel->wait_for_recognition();
+        QCOMPARE(panel->get_text(), QString("Kowalski"));
+        Recognizers::system().set_word_list(word_list::surname, {});
+
+        panel->make_recognition_field(0, 60000, "NONE", true, false, 16);
+        panel->recognition_control()->set_value_rules(ValueRules::blood_pressure());
+        write("135/85");
+        panel->recognise_now();
+        panel->wait_for_recognition();
+        QCOMPARE(panel->get_text(), QString("135/85"));
+    }
 };
 
 QTEST_MAIN(RecognitionFieldWithEngineTest)
