@@ -1,5 +1,6 @@
 #include "doctor/main_form_doctor_unit.h"
 
+#include "billing/billing_panel_unit.h"
 #include "common/messages_unit.h"
 #include "common/version_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
@@ -72,6 +73,12 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
             &Tmain_form_doctor::open_chart);
     connect(Panel_day_sheets, &TDay_sheets_panel::progress_notes_by_name, this,
             &Tmain_form_doctor::Button_progress_notesClick);
+
+    auto* billing_layout = new QVBoxLayout(TabSheet_billing);
+    Panel_billing = new TBilling_panel(TabSheet_billing);
+    Panel_billing->set_database(data_module.Database1, data_module.user,
+                                billing_program::doctordesk);
+    billing_layout->addWidget(Panel_billing);
 
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
     Panel_patients =
@@ -356,6 +363,23 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
         form->cursor().page_size = 10;
         form->set_opened_without_appointment(opened_without_appointment_);
         form->set_appointment_comments(kept_comments_);
+        form->set_open_billing([this, form, patient, visit, comments = kept_comments_] {
+            billing_form_request request;
+            request.patient_id = patient.patient_id;
+            request.first_name = patient.first_name;
+            request.middle_name = patient.middle_name;
+            request.last_name = patient.last_name;
+            request.comments = comments;
+            request.default_start = visit.a_date ? QDateTime(*visit.a_date, visit.a_time)
+                                                 : QDateTime::currentDateTime();
+            request.show_picture =
+                data_module_.cfg.application_ink_pure || data_module_.cfg.save_ink_as == 1;
+            request.pen_size = data_module_.cfg.pen_size;
+            request.pen_ignore_pressure = data_module_.cfg.pen_ignore_presure;
+            TBill bill;
+            request.bill = &bill;
+            return open_billing_form(form, data_module_.Database1, data_module_.user, request);
+        });
     } catch (const std::exception& error) {
         log_error(QStringLiteral("Unable to create the Progress Notes Parameters.\r\nReason: ") +
                   exception_text(error));

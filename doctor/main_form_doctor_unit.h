@@ -18,6 +18,7 @@ namespace quillchart {
 
 class TPatients_panel;
 class TDay_sheets_panel;
+class TBilling_panel;
 class TForm_progress_notes;
 
 class TDataModule_doctor_side : public TDataModule1 {
@@ -51,6 +52,7 @@ public:
     QWidget* TabSheet_settings = nullptr;
     TPatients_panel* Panel_patients = nullptr;
     TDay_sheets_panel* Panel_day_sheets = nullptr;
+    TBilling_panel* Panel_billing = nullptr;
     QPushButton* Button_doctor_information = nullptr;
     QPushButton* Button_day_sheets_templates = nullptr;
     QPushButton* Button_environment = nullptr;

@@ -1,5 +1,6 @@
 #include "frontdesk/main_form_secretary_unit.h"
 
+#include "billing/billing_panel_unit.h"
 #include "common/version_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
@@ -34,6 +35,12 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     Panel_patients = new TPatients_panel(workspace_, TPatients_panel::workstation::front_desk,
                                          TabSheet_patients);
     patients_layout->addWidget(Panel_patients);
+
+    auto* billing_layout = new QVBoxLayout(TabSheet_billing);
+    Panel_billing = new TBilling_panel(TabSheet_billing);
+    Panel_billing->set_database(data_module.Database1, data_module.user,
+                                billing_program::frontdesk);
+    billing_layout->addWidget(Panel_billing);
 
     auto* configuration_layout = new QVBoxLayout(TabSheet_configuration);
     configuration_layout->addStretch();

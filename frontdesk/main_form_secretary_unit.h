@@ -10,6 +10,7 @@ class QTabWidget;
 namespace quillchart {
 
 class TPatients_panel;
+class TBilling_panel;
 
 class TDataModule_secretary_side : public TDataModule1 {
 public:
@@ -31,6 +32,7 @@ public:
     QWidget* TabSheet_billing = nullptr;
     QWidget* TabSheet_configuration = nullptr;
     TPatients_panel* Panel_patients = nullptr;
+    TBilling_panel* Panel_billing = nullptr;
     QLabel* Label_version = nullptr;
 
 private:
