@@ -16,6 +16,20 @@
 
 namespace quillchart {
 
+namespace {
+
+class code_list_model : public result_table_model {
+public:
+    using result_table_model::result_table_model;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return section == 0 ? QStringLiteral("Code") : QStringLiteral("Description");
+        return result_table_model::headerData(section, orientation, role);
+    }
+};
+
+} // namespace
+
 QString code_lookup_title(code_table table, bool claimbridge) {
     switch (table) {
     case code_table::cpt_code:
@@ -40,7 +54,7 @@ TForm_billing_codes::TForm_billing_codes(gateway_connection& database, const QSt
 
     Grid_codes = new QTableView(this);
     Grid_codes->setObjectName(QStringLiteral("Grid_codes"));
-    model_ = new result_table_model(this);
+    model_ = new code_list_model(this);
     Grid_codes->setModel(model_);
     Grid_codes->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid_codes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -59,7 +73,8 @@ TForm_billing_codes::TForm_billing_codes(gateway_connection& database, const QSt
     Ink_Input_Panel_search->setObjectName(QStringLiteral("Ink_Input_Panel_search"));
     Ink_Input_Panel_search->make_recognition_field(0, 1000, QStringLiteral("DEFAULT"), true, false,
                                                    30);
-    Ink_Input_Panel_search->setMinimumSize(260, 44);
+    Ink_Input_Panel_search->setMinimumWidth(260);
+    Ink_Input_Panel_search->setFixedHeight(40);
     search_row->addWidget(Ink_Input_Panel_search, 1);
     auto* clear = ink::make_clear_button(Ink_Input_Panel_search,
                                          QStringLiteral("Button_clear_search"), this);

@@ -222,7 +222,7 @@ void TForm_billing::build() {
     auto field = [this](const char* name) {
         auto* panel = new ink::TInk_Input_Panel(this);
         panel->setObjectName(QLatin1String(name));
-        panel->setMinimumHeight(40);
+        panel->setFixedHeight(40);
         return panel;
     };
     auto clear_button = [this, pen_controls](ink::TInk_Input_Panel* panel, const char* name) {
@@ -322,6 +322,7 @@ void TForm_billing::build() {
     auto* note_field_row = new QHBoxLayout;
     Ink_Input_Panel_note = field("Ink_Input_Panel_note");
     Ink_Input_Panel_note->setMinimumHeight(140);
+    Ink_Input_Panel_note->setMaximumHeight(QWIDGETSIZE_MAX);
     note_field_row->addWidget(Ink_Input_Panel_note, 1);
     note_field_row->addWidget(clear_button(Ink_Input_Panel_note, "Button_clear_note"));
     outer->addLayout(note_field_row, 1);

@@ -13,31 +13,35 @@
 --   "cpt_code", 2 "hcpcs", 3 "icd9diag"), the item check by kind (1 procedure, 2 diagnosis,
 --   3 supply). Any other number finds nothing.
 
+-- "words" holds the description's words for the searches; kept with the row so that a search
+-- never recomputes them.
 CREATE TABLE cpt_code (
     code text PRIMARY KEY CHECK (code ~ '^[0-9A-Z]{1,10}$'),
-    description text NOT NULL
+    description text NOT NULL,
+    words tsvector GENERATED ALWAYS AS (to_tsvector('simple', description)) STORED
 );
-CREATE INDEX cpt_code_words ON cpt_code USING gin (to_tsvector('simple', description));
+CREATE INDEX cpt_code_words ON cpt_code USING gin (words);
 
 CREATE TABLE hcpcs (
     code text PRIMARY KEY CHECK (code ~ '^[0-9A-Z]{1,10}$'),
     description text NOT NULL,
     short_description text NOT NULL DEFAULT '',
     added_date date,
-    termination_date date
+    termination_date date,
+    words tsvector GENERATED ALWAYS AS (to_tsvector('simple', description)) STORED
 );
-CREATE INDEX hcpcs_words ON hcpcs USING gin (to_tsvector('simple', description));
+CREATE INDEX hcpcs_words ON hcpcs USING gin (words);
 
 CREATE TABLE icd9diag (
     code_system text NOT NULL CHECK (code_system IN ('ICD-10-CM', 'ICD-9-CM')),
     code text NOT NULL CHECK (code ~ '^[0-9A-Z]{1,10}$'),
     description text NOT NULL,
     billable boolean NOT NULL DEFAULT true,
+    words tsvector GENERATED ALWAYS AS (to_tsvector('simple', description)) STORED,
     PRIMARY KEY (code_system, code)
 );
 CREATE INDEX icd9diag_code ON icd9diag (code COLLATE "C") WHERE billable;
-CREATE INDEX icd9diag_words ON icd9diag USING gin (to_tsvector('simple', description))
-    WHERE billable;
+CREATE INDEX icd9diag_words ON icd9diag USING gin (words) WHERE billable;
 
 -- A code as the tables keep it: blanks and dots removed, upper case.
 CREATE FUNCTION billing_code_key(typed text) RETURNS text
@@ -77,7 +81,7 @@ $$;
 CREATE FUNCTION billing_search_limit() RETURNS integer
     LANGUAGE sql IMMUTABLE
     SET search_path = quillchart, pg_temp
-    AS $$ SELECT 1000 $$;
+    AS $$ SELECT 500 $$;
 
 -- Codes of one table that start with the typed code, in code order.
 CREATE FUNCTION sp_bill_search_by_code(table_number integer, word text)
@@ -130,18 +134,18 @@ BEGIN
     IF table_number = 1 THEN
         RETURN QUERY
         SELECT c.code, c.description FROM cpt_code c
-        WHERE to_tsvector('simple', c.description) @@ wanted
+        WHERE c.words @@ wanted
         ORDER BY c.code COLLATE "C" LIMIT billing_search_limit();
     ELSIF table_number = 2 THEN
         RETURN QUERY
         SELECT h.code, h.description FROM hcpcs h
-        WHERE to_tsvector('simple', h.description) @@ wanted
+        WHERE h.words @@ wanted
           AND (h.termination_date IS NULL OR h.termination_date >= current_date)
         ORDER BY h.code COLLATE "C" LIMIT billing_search_limit();
     ELSIF table_number = 3 THEN
         RETURN QUERY
         SELECT icd_display_code(d.code_system, d.code), d.description FROM icd9diag d
-        WHERE d.billable AND to_tsvector('simple', d.description) @@ wanted
+        WHERE d.billable AND d.words @@ wanted
         ORDER BY d.code COLLATE "C", d.code_system DESC LIMIT billing_search_limit();
     END IF;
 END
