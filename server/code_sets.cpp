@@ -330,6 +330,8 @@ int load_code_set(PgSession& database, CodeSet set, const QVector<CodeRecord>& r
         }
         throw;
     }
+    // The searches' plans follow the new contents at once.
+    database.execute(QStringLiteral("ANALYZE quillchart.%1").arg(table));
     return int(records.size());
 }
 

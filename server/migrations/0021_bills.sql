@@ -285,8 +285,7 @@ CREATE FUNCTION sp_bill_select_list_to_show_in_desktop(list_user_id integer,
                                                        list_user_type integer,
                                                        date_flag integer, the_date date)
     RETURNS TABLE (bill_id integer, patient_id integer, last_name text, first_name text,
-                   middle_name text, start_time timestamp(0), doctor_in text, status integer,
-                   cpt_code text, icd_code text)
+                   middle_name text, start_time timestamp(0))
     LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = quillchart, pg_temp
 AS $$
@@ -299,8 +298,7 @@ BEGIN
         RETURN;
     END IF;
     RETURN QUERY
-    SELECT b.bill_id, b.patient_id, p.last_name, p.first_name, p.middle_name, b.start_time,
-           b.doctor_in, b.status, b.cpt_code, b.icd_code
+    SELECT b.bill_id, b.patient_id, p.last_name, p.first_name, p.middle_name, b.start_time
     FROM table_bills b
     JOIN table_patients p ON p.patient_id = b.patient_id
     WHERE b.status IN (0, 10)
