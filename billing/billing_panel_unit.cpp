@@ -1,5 +1,6 @@
 #include "billing/billing_panel_unit.h"
 
+#include "billing/billing_print_unit.h"
 #include "billing/billing_windows_unit.h"
 #include "common/main_form_unit.h"
 #include "common/messages_unit.h"
@@ -13,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -78,8 +81,10 @@ TBilling_panel::TBilling_panel(QWidget* parent) : QWidget(parent) {
              CheckBox_open_refresh, CheckBox_include_date, DateTimePicker_billing})
         top->addWidget(control);
     top->addStretch(1);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{Button_set_as_billed, Button_edit_info, Button_delete})
+    Button_print_billing_info = new QPushButton(QStringLiteral("&Print Billing Info"), this);
+    Button_print_billing_info->setObjectName(QStringLiteral("Button_print_billing_info"));
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Button_set_as_billed, Button_edit_info, Button_delete, Button_print_billing_info})
         top->addWidget(control);
     layout->addLayout(top);
 
@@ -105,6 +110,16 @@ TBilling_panel::TBilling_panel(QWidget* parent) : QWidget(parent) {
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
+    print_text = [this](const QString& text) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (!print_billing_info(printer, text))
+            report_billing_failure(QStringLiteral("Unable to print the billing information."));
+    };
+    connect(Button_print_billing_info, &QPushButton::clicked, this,
+            [this] { Button_print_billing_infoClick(); });
     run_billing_form = [this](billing_form_request& request) {
         return open_billing_form(this, *database_, user_, request);
     };
@@ -267,6 +282,12 @@ bool TBilling_panel::finish_billing() {
     }
     reopen();
     return true;
+}
+
+void TBilling_panel::Button_print_billing_infoClick() {
+    const QString text = Memo_detail->toPlainText();
+    if (!text.trimmed().isEmpty())
+        print_text(text);
 }
 
 void TBilling_panel::Button_edit_infoClick() {

@@ -44,6 +44,10 @@ public:
 
     // Runs the billing form; tests replace it to drive the form.
     std::function<bool(billing_form_request& request)> run_billing_form;
+    // "&Print Billing Info": prints the detail text (only when there is some).
+    void Button_print_billing_infoClick();
+    // Prints a text on the printer the user chooses; tests print to a file instead.
+    std::function<void(const QString& text)> print_text;
 
     QCheckBox* CheckBox_open_refresh = nullptr;
     QCheckBox* CheckBox_include_date = nullptr;
@@ -54,6 +58,7 @@ public:
     QPushButton* Button_set_as_billed = nullptr;
     QPushButton* Button_edit_info = nullptr;
     QPushButton* Button_delete = nullptr;
+    QPushButton* Button_print_billing_info = nullptr;
 
 private:
     bool has_row() const;

@@ -54,6 +54,10 @@ private slots:
         QVERIFY(!panel.finish_billing());
         QCOMPARE(messages.texts(), QStringList(2, QStringLiteral("Please select the Billing Information.")));
         QVERIFY(messages.asked.isEmpty());
+        bool printed = false;
+        panel.print_text = [&printed](const QString&) { printed = true; };
+        panel.Button_print_billing_infoClick();
+        QVERIFY(!printed); // nothing to print
     }
 
     void front_desk_finds_the_bill_and_finishes_it() {
@@ -82,6 +86,10 @@ private slots:
         QVERIFY2(memo.startsWith(QStringLiteral("PATIENT NAME: ")), qPrintable(memo));
         QVERIFY(memo.contains(QStringLiteral("ICD: J06.9")));
         QVERIFY(panel.Ink_view_billing->has_ink());
+        QString printed;
+        panel.print_text = [&printed](const QString& text) { printed = text; };
+        panel.Button_print_billing_infoClick();
+        QCOMPARE(printed, memo);
 
         messages.answers = {Answer::no};
         QVERIFY(!panel.finish_billing());
