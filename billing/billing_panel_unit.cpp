@@ -17,7 +17,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSlider>
 #include <QSplitter>
+#include <QLabel>
 #include <QTableView>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -83,8 +85,11 @@ TBilling_panel::TBilling_panel(QWidget* parent) : QWidget(parent) {
     top->addStretch(1);
     Button_print_billing_info = new QPushButton(QStringLiteral("&Print Billing Info"), this);
     Button_print_billing_info->setObjectName(QStringLiteral("Button_print_billing_info"));
+    Button_billing_process = new QPushButton(QStringLiteral("&Billing Process"), this);
+    Button_billing_process->setObjectName(QStringLiteral("Button_billing_process"));
     for (QWidget* control : std::initializer_list<QWidget*>{
-             Button_set_as_billed, Button_edit_info, Button_delete, Button_print_billing_info})
+             Button_set_as_billed, Button_billing_process, Button_edit_info, Button_delete,
+             Button_print_billing_info})
         top->addWidget(control);
     layout->addLayout(top);
 
@@ -120,6 +125,9 @@ TBilling_panel::TBilling_panel(QWidget* parent) : QWidget(parent) {
     };
     connect(Button_print_billing_info, &QPushButton::clicked, this,
             [this] { Button_print_billing_infoClick(); });
+    connect(Button_billing_process, &QPushButton::clicked, this,
+            [this] { Button_billing_processClick(); });
+    run_billing_process = [](TForm_small_billing_window& window) { window.exec(); };
     run_billing_form = [this](billing_form_request& request) {
         return open_billing_form(this, *database_, user_, request);
     };
@@ -148,6 +156,11 @@ void TBilling_panel::set_database(gateway_connection& database, const TUser& use
     user_ = user;
     program_ = program;
     Button_delete->setVisible(program != billing_program::claimbridge);
+    Button_billing_process->setVisible(program == billing_program::frontdesk);
+}
+
+int TBilling_panel::row_count() const {
+    return list_open_ ? model_->rowCount() : 0;
 }
 
 const result_set& TBilling_panel::rows() const {
@@ -208,8 +221,10 @@ void TBilling_panel::close_billing_list() {
 void TBilling_panel::show_billing_detail() {
     Memo_detail->clear();
     Ink_view_billing->clear_view();
-    if (!has_row() || !database_)
+    if (!has_row() || !database_) {
+        emit detail_shown();
         return;
+    }
     const int row = current_row();
     const int bill_id = rows().value(row, QStringLiteral("bill_id")).toInt();
     const int patient_id = rows().value(row, QStringLiteral("patient_id")).toInt();
@@ -226,6 +241,7 @@ void TBilling_panel::show_billing_detail() {
     }
     Memo_detail->setPlainText(detail.text);
     Memo_detail->moveCursor(QTextCursor::Start);
+    emit detail_shown();
     if (detail.found && work_bill_._ink && !work_bill_.note_stream.isEmpty()) {
         QString message;
         const bool shown =
@@ -282,6 +298,121 @@ bool TBilling_panel::finish_billing() {
     }
     reopen();
     return true;
+}
+
+void TBilling_panel::Button_billing_processClick() {
+    if (!has_row()) {
+        show_information(select_a_bill);
+        return;
+    }
+    QWidget* main_window = window();
+    TForm_small_billing_window small(*this);
+    if (main_window != this)
+        main_window->hide();
+    run_billing_process(small);
+    if (main_window != this)
+        main_window->show();
+}
+
+TForm_small_billing_window::TForm_small_billing_window(TBilling_panel& panel, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), panel_(panel) {
+    setObjectName(QStringLiteral("Form_small_billing_window"));
+    setWindowTitle(QStringLiteral("Quillchart - Billing Process"));
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* navigator = new QHBoxLayout;
+    const std::pair<const char*, void (TForm_small_billing_window::*)()> moves[] = {
+        {"|<", &TForm_small_billing_window::go_first},
+        {"<", &TForm_small_billing_window::go_prior},
+        {">", &TForm_small_billing_window::go_next},
+        {">|", &TForm_small_billing_window::go_last}};
+    for (const auto& [caption, move] : moves) {
+        auto* button = new QPushButton(QLatin1String(caption), this);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, move);
+        navigator->addWidget(button);
+    }
+    navigator->addStretch(1);
+    layout->addLayout(navigator);
+    Memo_detail = new QPlainTextEdit(this);
+    Memo_detail->setObjectName(QStringLiteral("Memo_detail"));
+    Memo_detail->setReadOnly(true);
+    layout->addWidget(Memo_detail, 1);
+    Ink_view = new ink::TInk_view_panel(this);
+    Ink_view->setObjectName(QStringLiteral("Ink_view"));
+    Ink_view->setFixedHeight(panel.billing_process_ink_height);
+    layout->addWidget(Ink_view);
+    auto* buttons = new QHBoxLayout;
+    Button_set_as_billed = new QPushButton(QStringLiteral("&Set as Billed"), this);
+    Button_set_as_billed->setObjectName(QStringLiteral("Button_set_as_billed"));
+    buttons->addWidget(Button_set_as_billed);
+    buttons->addWidget(new QLabel(QStringLiteral("Opacity"), this));
+    TrackBar_opacity = new QSlider(Qt::Horizontal, this);
+    TrackBar_opacity->setObjectName(QStringLiteral("TrackBar_opacity"));
+    TrackBar_opacity->setRange(150, 255);
+    buttons->addWidget(TrackBar_opacity, 1);
+    Button_close = new QPushButton(QStringLiteral("&Close"), this);
+    Button_close->setObjectName(QStringLiteral("Button_close"));
+    buttons->addWidget(Button_close);
+    layout->addLayout(buttons);
+    resize(520, 560);
+
+    connect(TrackBar_opacity, &QSlider::valueChanged, this, &TForm_small_billing_window::set_opacity);
+    TrackBar_opacity->setValue(240);
+    set_opacity(240);
+    connect(Button_set_as_billed, &QPushButton::clicked, this,
+            &TForm_small_billing_window::Button_set_as_billedClick);
+    connect(Button_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&panel_, &TBilling_panel::detail_shown, this, &TForm_small_billing_window::follow);
+    follow();
+}
+
+TForm_small_billing_window::~TForm_small_billing_window() {
+    panel_.billing_process_ink_height = Ink_view->height();
+}
+
+void TForm_small_billing_window::follow() {
+    Memo_detail->setPlainText(panel_.Memo_detail->toPlainText());
+    Memo_detail->moveCursor(QTextCursor::Start);
+    Ink_view->clear_view();
+    const TBill& bill = panel_.work_bill();
+    if (panel_.Memo_detail->toPlainText().isEmpty() || !bill._ink || bill.note_stream.isEmpty())
+        return;
+    QString message;
+    if (bill.note_is_ink)
+        Ink_view->show_ink(ink::bytes_of(bill.note_stream), message);
+    else
+        Ink_view->show_picture(bill.note_picture, false, message);
+}
+
+void TForm_small_billing_window::go_first() {
+    if (panel_.row_count() > 0)
+        panel_.select_row(0);
+}
+
+void TForm_small_billing_window::go_prior() {
+    if (panel_.current_row() > 0)
+        panel_.select_row(panel_.current_row() - 1);
+}
+
+void TForm_small_billing_window::go_next() {
+    if (panel_.current_row() + 1 < panel_.row_count())
+        panel_.select_row(panel_.current_row() + 1);
+}
+
+void TForm_small_billing_window::go_last() {
+    if (panel_.row_count() > 0)
+        panel_.select_row(panel_.row_count() - 1);
+}
+
+// The window stays shown: hiding a modal window would end it, and the question comes on top.
+void TForm_small_billing_window::Button_set_as_billedClick() {
+    panel_.finish_billing();
+    follow();
+}
+
+void TForm_small_billing_window::set_opacity(int value) {
+    setWindowOpacity(value / 255.0);
 }
 
 void TBilling_panel::Button_print_billing_infoClick() {

@@ -5,12 +5,14 @@
 
 #include "billing/Form_billing_unit.h"
 
+#include <QDialog>
 #include <QWidget>
 
 class QCheckBox;
 class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
 class QTableView;
 
 namespace quillchart {
@@ -41,6 +43,16 @@ public:
     const result_set& rows() const;
     void select_row(int row);
     const TBill& work_bill() const { return work_bill_; }
+    int row_count() const;
+    int current_row() const;
+
+    // "&Billing Process" (frontdesk): the bills one by one in a small window on top of the
+    // others while the main window is hidden.
+    void Button_billing_processClick();
+    // Runs the billing-process window; tests replace it to drive the window.
+    std::function<void(class TForm_small_billing_window& window)> run_billing_process;
+    // The ink view height of the billing-process window, kept between openings.
+    int billing_process_ink_height = 100;
 
     // Runs the billing form; tests replace it to drive the form.
     std::function<bool(billing_form_request& request)> run_billing_form;
@@ -59,10 +71,14 @@ public:
     QPushButton* Button_edit_info = nullptr;
     QPushButton* Button_delete = nullptr;
     QPushButton* Button_print_billing_info = nullptr;
+    QPushButton* Button_billing_process = nullptr;
+
+signals:
+    // The detail memo and ink view show another bill (or none).
+    void detail_shown();
 
 private:
     bool has_row() const;
-    int current_row() const;
     void reopen();
 
     gateway_connection* database_ = nullptr;
@@ -71,6 +87,32 @@ private:
     result_table_model* model_ = nullptr;
     TBill work_bill_;
     bool list_open_ = false;
+};
+
+// "Quillchart - Billing Process": the current bill of a billing list, its note, a navigator
+// over the list, "&Set as Billed" and the window's opacity. Stays on top of other windows.
+class TForm_small_billing_window : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_small_billing_window(TBilling_panel& panel, QWidget* parent = nullptr);
+    ~TForm_small_billing_window() override;
+
+    void go_first();
+    void go_prior();
+    void go_next();
+    void go_last();
+    void Button_set_as_billedClick();
+    void set_opacity(int value);
+
+    QPlainTextEdit* Memo_detail = nullptr;
+    ink::TInk_view_panel* Ink_view = nullptr;
+    QPushButton* Button_set_as_billed = nullptr;
+    QPushButton* Button_close = nullptr;
+    QSlider* TrackBar_opacity = nullptr;
+
+private:
+    void follow();
+    TBilling_panel& panel_;
 };
 
 } // namespace quillchart

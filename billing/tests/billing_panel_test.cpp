@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QtTest>
 
 using namespace quillchart;
@@ -90,6 +91,32 @@ private slots:
         panel.print_text = [&printed](const QString& text) { printed = text; };
         panel.Button_print_billing_infoClick();
         QCOMPARE(printed, memo);
+
+        // The billing process window follows the list and finishes from it.
+        const int second_id = saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(9, 50))));
+        panel.open_billing_list();
+        QCOMPARE(panel.row_count(), 2);
+        bool shown = false;
+        panel.run_billing_process = [&](TForm_small_billing_window& window) {
+            shown = true;
+            QCOMPARE(window.windowTitle(), QStringLiteral("Quillchart - Billing Process"));
+            QCOMPARE(window.TrackBar_opacity->value(), 240);
+            window.go_last();
+            QVERIFY(window.Memo_detail->toPlainText().contains(QStringLiteral("9:50")) ||
+                    window.Memo_detail->toPlainText().contains(QStringLiteral("09:50")));
+            messages.answers = {Answer::yes};
+            window.Button_set_as_billedClick();
+            QCOMPARE(panel.row_count(), 1);
+            window.go_first();
+            QCOMPARE(window.Memo_detail->toPlainText(), panel.Memo_detail->toPlainText());
+            QVERIFY(window.Ink_view->has_ink());
+        };
+        panel.Button_billing_processClick();
+        QVERIFY(shown);
+        QCOMPARE(count_of(QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
+                          second_id),
+                 QStringLiteral("1"));
+        panel.select_row(row_of(panel, bill_id));
 
         messages.answers = {Answer::no};
         QVERIFY(!panel.finish_billing());
