@@ -105,12 +105,16 @@ TBilling_panel::TBilling_panel(QWidget* parent) : QWidget(parent) {
     connect(Grid_billing->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { show_billing_detail(); });
     auto* detail = new QSplitter(Qt::Vertical, splitter);
+    detail_splitter_ = detail;
     Memo_detail = new QPlainTextEdit(detail);
     Memo_detail->setObjectName(QStringLiteral("Memo_detail"));
     Memo_detail->setReadOnly(true);
     Ink_view_billing = new ink::TInk_view_panel(detail);
     Ink_view_billing->setObjectName(QStringLiteral("Ink_view_billing"));
-    Ink_view_billing->setMinimumHeight(100);
+    Ink_view_billing->setMinimumHeight(40);
+    detail->setStretchFactor(0, 1);
+    detail->setStretchFactor(1, 0);
+    set_ink_view_height(ink_view_height_);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
@@ -157,6 +161,16 @@ void TBilling_panel::set_database(gateway_connection& database, const TUser& use
     program_ = program;
     Button_delete->setVisible(program != billing_program::claimbridge);
     Button_billing_process->setVisible(program == billing_program::frontdesk);
+}
+
+void TBilling_panel::set_ink_view_height(int height) {
+    ink_view_height_ = std::max(40, height);
+    const int total = std::max(detail_splitter_->height(), ink_view_height_ + 200);
+    detail_splitter_->setSizes({total - ink_view_height_, ink_view_height_});
+}
+
+int TBilling_panel::ink_view_height() const {
+    return isVisible() ? detail_splitter_->sizes().value(1) : ink_view_height_;
 }
 
 int TBilling_panel::row_count() const {

@@ -13,6 +13,7 @@ class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
+class QSplitter;
 class QTableView;
 
 namespace quillchart {
@@ -45,6 +46,9 @@ public:
     const TBill& work_bill() const { return work_bill_; }
     int row_count() const;
     int current_row() const;
+    // The height of the note's view under the detail memo, kept in the configuration.
+    void set_ink_view_height(int height);
+    int ink_view_height() const;
 
     // "&Billing Process" (frontdesk): the bills one by one in a small window on top of the
     // others while the main window is hidden.
@@ -85,6 +89,8 @@ private:
     TUser user_;
     billing_program program_ = billing_program::doctordesk;
     result_table_model* model_ = nullptr;
+    QSplitter* detail_splitter_ = nullptr;
+    int ink_view_height_ = 100;
     TBill work_bill_;
     bool list_open_ = false;
 };

@@ -129,6 +129,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     Panel_day_sheets->set_day(today);
     Panel_patients->DateTimePicker_dob->setDate(today);
     Panel_day_sheets->set_closed_grid_height(data_module.cfg.doctor_day_sheets_size);
+    Panel_billing->set_ink_view_height(data_module.cfg.billing_info);
     apply_date_time_formats();
     // Read once per session for the registration dialog.
     workspace_.ethnicities();
@@ -151,6 +152,7 @@ Tmain_form_doctor::~Tmain_form_doctor() {
     Timer1->stop();
     Timer2->stop();
     data_module_.cfg.doctor_day_sheets_size = Panel_day_sheets->closed_grid_height();
+    data_module_.cfg.billing_info = Panel_billing->ink_view_height();
 }
 
 void Tmain_form_doctor::log_error(const QString& text) const {

@@ -23,6 +23,8 @@ class Tmain_form_secretary : public Tmain_form {
 public:
     explicit Tmain_form_secretary(TDataModule_secretary_side& data_module,
                                   QWidget* parent = nullptr);
+    // Keeps the billing note view's height in the configuration.
+    ~Tmain_form_secretary() override;
 
     patient_workspace& workspace() { return workspace_; }
 
@@ -37,6 +39,7 @@ public:
 
 private:
     patient_workspace workspace_;
+    TDataModule_secretary_side& data_module_;
 };
 
 } // namespace quillchart
