@@ -76,8 +76,8 @@ TForm_billing_codes::TForm_billing_codes(gateway_connection& database, const QSt
     Ink_Input_Panel_search->setMinimumWidth(260);
     Ink_Input_Panel_search->setFixedHeight(40);
     search_row->addWidget(Ink_Input_Panel_search, 1);
-    auto* clear = ink::make_clear_button(Ink_Input_Panel_search,
-                                         QStringLiteral("Button_clear_search"), this);
+    auto* clear =
+        ink::make_clear_button(Ink_Input_Panel_search, QStringLiteral("Button_clear_search"), this);
     clear->setVisible(ink::Recognizers::system().count() > 0);
     search_row->addWidget(clear);
     Button_search = new QPushButton(QStringLiteral("&Search"), this);
@@ -146,9 +146,8 @@ void TForm_billing_codes::Button_searchClick() {
     QString reason;
     const procedure_call call = by_code ? sp_bill_search_by_code_call(table_, word)
                                         : sp_bill_search_by_description_call(table_, word);
-    if (!database_.open_query(call, found,
-                              QStringLiteral("Unable to load the information. \r\nReason: "),
-                              reason)) {
+    if (!database_.open_query(
+            call, found, QStringLiteral("Unable to load the information. \r\nReason: "), reason)) {
         report_billing_failure(reason);
         return;
     }

@@ -120,8 +120,8 @@ void TForm_billing::build() {
 
     auto definition = [this](const QString& caption, int number, const char* name) {
         auto* label = new definition_label(
-            caption,
-            [this, number] { show_definition(this, QCursor::pos(), number, database_); }, this);
+            caption, [this, number] { show_definition(this, QCursor::pos(), number, database_); },
+            this);
         label->setObjectName(QLatin1String(name));
         return label;
     };
@@ -159,9 +159,9 @@ void TForm_billing::build() {
     RadioGroup_patient = new QButtonGroup(this);
     const char* const patient_names[] = {"RadioButton_new", "RadioButton_old", "RadioButton_na"};
     for (int type = 1; type <= 3; ++type)
-        patient_grid->addWidget(radio(RadioGroup_patient, type,
-                                      QLatin1String(patient_names[type - 1]), patient),
-                                1, type);
+        patient_grid->addWidget(
+            radio(RadioGroup_patient, type, QLatin1String(patient_names[type - 1]), patient), 1,
+            type);
     RadioGroup_patient->button(2)->setChecked(true);
     right->addWidget(patient);
 
@@ -210,10 +210,10 @@ void TForm_billing::build() {
                                            QStringLiteral("RadioButton_decision_%1").arg(grade),
                                            decision),
                                      1, grade);
-        decision_grid->addWidget(
-            radio(RadioGroup_problem, grade, QStringLiteral("RadioButton_problem_%1").arg(grade),
-                  decision),
-            2, grade);
+        decision_grid->addWidget(radio(RadioGroup_problem, grade,
+                                       QStringLiteral("RadioButton_problem_%1").arg(grade),
+                                       decision),
+                                 2, grade);
     }
     top->addWidget(decision);
     outer->addLayout(top);
@@ -363,11 +363,13 @@ void TForm_billing::build() {
     connect(Button_save_exit, &QPushButton::clicked, this, [this] { Button_save_exitClick(); });
     connect(Button_clear, &QPushButton::clicked, this, [this] { Button_clearClick(); });
     connect(Button_cancel, &QPushButton::clicked, this, [this] { Button_cancelClick(); });
-    connect(Button_cpt_codes, &QPushButton::clicked, this, [this] { lookup(code_table::cpt_code); });
-    connect(Button_icd_codes, &QPushButton::clicked, this, [this] { lookup(code_table::icd9diag); });
+    connect(Button_cpt_codes, &QPushButton::clicked, this,
+            [this] { lookup(code_table::cpt_code); });
+    connect(Button_icd_codes, &QPushButton::clicked, this,
+            [this] { lookup(code_table::icd9diag); });
     connect(Button_hcpcs_codes, &QPushButton::clicked, this, [this] { lookup(code_table::hcpcs); });
-    for (QButtonGroup* group :
-         {RadioGroup_hist, RadioGroup_exam, RadioGroup_patient, RadioGroup_decision, RadioGroup_problem})
+    for (QButtonGroup* group : {RadioGroup_hist, RadioGroup_exam, RadioGroup_patient,
+                                RadioGroup_decision, RadioGroup_problem})
         connect(group, &QButtonGroup::buttonClicked, this, [this] { set_modified(); });
     connect(DateTimePicker_date, &QDateEdit::dateChanged, this, [this] { set_modified(); });
     connect(DateTimePicker_time, &QTimeEdit::timeChanged, this, [this] { set_modified(); });
@@ -385,8 +387,8 @@ void TForm_billing::make_note_field(bool as_ink) {
         Ink_Input_Panel_note->set_ignore_pressure(request_.pen_ignore_pressure);
         Ink_Input_Panel_note->set_next_control(nullptr);
     } else {
-        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("DEFAULT"), false, true,
-                                                     0);
+        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("DEFAULT"), false,
+                                                     true, 0);
         Ink_Input_Panel_note->set_next_control(Button_save_exit);
     }
     watch_changes(Ink_Input_Panel_note);
@@ -441,7 +443,8 @@ void TForm_billing::load_bill_for_edit(const TBill& bill) {
         if (!shown)
             show_information(message);
     } else {
-        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("NONE"), false, true, 0);
+        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("NONE"), false, true,
+                                                     0);
         Ink_Input_Panel_note->set_text(bill.note_text.join(QStringLiteral("\r\n")));
     }
     Ink_Input_Panel_note->setEnabled(false);
@@ -577,8 +580,8 @@ void TForm_billing::Button_save_exitClick() {
 
 void TForm_billing::Button_clearClick() {
     wait_for_recognition();
-    for (QButtonGroup* group :
-         {RadioGroup_hist, RadioGroup_exam, RadioGroup_patient, RadioGroup_decision, RadioGroup_problem})
+    for (QButtonGroup* group : {RadioGroup_hist, RadioGroup_exam, RadioGroup_patient,
+                                RadioGroup_decision, RadioGroup_problem})
         uncheck_all(group);
     if (!request_.edit) {
         DateTimePicker_date->setDate(request_.default_start.date());
@@ -605,9 +608,9 @@ void TForm_billing::reject() {
 
 void TForm_billing::closeEvent(QCloseEvent* event) {
     if (!closing_ && modified_ && any_field_has_content()) {
-        const Answer answer =
-            messages().ask(QStringLiteral("Do you want to save the billing information before close?"),
-                           Question::yes_no_cancel);
+        const Answer answer = messages().ask(
+            QStringLiteral("Do you want to save the billing information before close?"),
+            Question::yes_no_cancel);
         if (answer == Answer::cancel || (answer == Answer::yes && !save_bill())) {
             event->ignore();
             return;
@@ -625,7 +628,8 @@ void TForm_billing::check_code(code_item item) {
     info->clear_content(false);
     const QString typed = code->get_text().trimmed();
     if (typed.isEmpty()) {
-        static const char* const prompts[] = {"Please enter the CPT Code.", "Please enter the ICD Code.",
+        static const char* const prompts[] = {"Please enter the CPT Code.",
+                                              "Please enter the ICD Code.",
                                               "Please enter the HCPCS Code."};
         show_information(QLatin1String(prompts[int(item) - 1]));
         code->focus_field();
@@ -663,9 +667,9 @@ void TForm_billing::lookup(code_table table) {
     const code_item item = table == code_table::cpt_code   ? code_item::procedure
                            : table == code_table::icd9diag ? code_item::diagnosis
                                                            : code_item::supply;
-    TForm_billing_codes dialog(database_,
-                               code_lookup_title(table, request_.program == billing_program::claimbridge),
-                               table, this);
+    TForm_billing_codes dialog(
+        database_, code_lookup_title(table, request_.program == billing_program::claimbridge),
+        table, this);
     run_lookup_dialog(dialog);
     code_field(item)->set_text(dialog.chosen_code);
     info_field(item)->set_text(dialog.chosen_description);

@@ -13,13 +13,13 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
-#include <QLabel>
 #include <QTableView>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -47,8 +47,8 @@ public:
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::DisplayRole &&
-            result().column_names().value(index.column()).toLower() == QLatin1String("start_time")) {
+        if (role == Qt::DisplayRole && result().column_names().value(index.column()).toLower() ==
+                                           QLatin1String("start_time")) {
             const QDateTime start = result().value(index.row(), index.column()).toDateTime();
             return short_date_text(start.date()) + QLatin1Char(' ') + short_time_text(start.time());
         }
@@ -201,12 +201,11 @@ bool TBilling_panel::open_billing_list() {
         return false;
     result_set found;
     QString reason;
-    if (!database_->open_query(sp_bill_select_list_to_show_in_desktop_call(
-                                   user_.user_id, user_.user_type,
-                                   CheckBox_include_date->isChecked(),
-                                   DateTimePicker_billing->date()),
-                               found, QStringLiteral("Unable to show billing information.\r\nReason: "),
-                               reason)) {
+    if (!database_->open_query(
+            sp_bill_select_list_to_show_in_desktop_call(user_.user_id, user_.user_type,
+                                                        CheckBox_include_date->isChecked(),
+                                                        DateTimePicker_billing->date()),
+            found, QStringLiteral("Unable to show billing information.\r\nReason: "), reason)) {
         CheckBox_open_refresh->setChecked(false);
         report_billing_failure(reason);
         return false;
@@ -244,13 +243,14 @@ void TBilling_panel::show_billing_detail() {
     const int patient_id = rows().value(row, QStringLiteral("patient_id")).toInt();
     billing_detail detail;
     QString reason;
-    if (!read_billing_detail(*database_, bill_id, patient_id, detail_mode::billing_list,
-                             work_bill_, detail, reason)) {
+    if (!read_billing_detail(*database_, bill_id, patient_id, detail_mode::billing_list, work_bill_,
+                             detail, reason)) {
         if (Tlogs* logs = program_logs())
             logs->write_log(reason, log_type::error);
-        Memo_detail->setPlainText(is_permission_refusal(reason)
-                                      ? QStringLiteral("You do not have permission for this option.")
-                                      : reason);
+        Memo_detail->setPlainText(
+            is_permission_refusal(reason)
+                ? QStringLiteral("You do not have permission for this option.")
+                : reason);
         return;
     }
     Memo_detail->setPlainText(detail.text);
@@ -371,7 +371,8 @@ TForm_small_billing_window::TForm_small_billing_window(TBilling_panel& panel, QW
     layout->addLayout(buttons);
     resize(520, 560);
 
-    connect(TrackBar_opacity, &QSlider::valueChanged, this, &TForm_small_billing_window::set_opacity);
+    connect(TrackBar_opacity, &QSlider::valueChanged, this,
+            &TForm_small_billing_window::set_opacity);
     TrackBar_opacity->setValue(240);
     set_opacity(240);
     connect(Button_set_as_billed, &QPushButton::clicked, this,

@@ -12,8 +12,7 @@ namespace {
 
 // A word too wide for a line, as pieces that each fit (at least one character each).
 QStringList cut_by_characters(const QString& word,
-                              const std::function<double(const QString&)>& width_of,
-                              double width) {
+                              const std::function<double(const QString&)>& width_of, double width) {
     QStringList pieces;
     QString piece;
     for (const QChar character : word) {

@@ -5,7 +5,6 @@
 
 #include <QPagedPaintDevice>
 #include <QStringList>
-
 #include <functional>
 
 namespace quillchart {
@@ -15,8 +14,7 @@ namespace quillchart {
 // the line still fits width; a word wider than the width on its own is cut into pieces by
 // characters, each as long as still fits.
 QStringList wrap_billing_lines(const QStringList& lines,
-                               const std::function<double(const QString&)>& width_of,
-                               double width);
+                               const std::function<double(const QString&)>& width_of, double width);
 
 // Prints the text on the device (a printer, or a PDF writer), new pages as needed. False
 // when the device cannot be painted on.

@@ -126,7 +126,8 @@ bool TBill::save_changes(gateway_connection& database, QString& reason) {
 
 bool TBill::delete_bill(gateway_connection& database, QString& reason) {
     return database.run_procedure(sp_bill_delete_call(bill_id),
-                                  QStringLiteral("Unable to delete the record.\r\nReason: "), reason);
+                                  QStringLiteral("Unable to delete the record.\r\nReason: "),
+                                  reason);
 }
 
 bool TBill::set_as_billed(gateway_connection& database, QString& reason) {
@@ -186,31 +187,30 @@ void TBill::prepare_note_picture() {
 }
 
 procedure_call sp_bill_save_info_call(const TBill& bill) {
-    return std::move(
-        procedure_call(QStringLiteral("sp_bill_save_info"))
-            .in_group_one()
-            .integer(bill.patient_id, QStringLiteral("@patient_id"))
-            .integer(bill.hist, QStringLiteral("@hist"))
-            .integer(bill.exam, QStringLiteral("@exam"))
-            .integer(bill.patient_type, QStringLiteral("@patient_type"))
-            .date_time(bill.start_time_to_minute(), QStringLiteral("@start_time"))
-            .integer(bill.duration, QStringLiteral("@duration"))
-            .integer(bill.decision, QStringLiteral("@decision"))
-            .integer(bill.problem, QStringLiteral("@problem"))
-            .text(bill.cpt_code, QStringLiteral("@cpt_code"))
-            .text(bill.cpt_info, QStringLiteral("@cpt_info"))
-            .text(bill.icd_code, QStringLiteral("@icd_code"))
-            .text(bill.icd_info, QStringLiteral("@icd_info"))
-            .text(bill.spt_code, QStringLiteral("@spt_code"))
-            .text(bill.spt_info, QStringLiteral("@spt_info"))
-            .integer(bill._ink ? 1 : 0, QStringLiteral("@_ink"))
-            .text(bill.doctor_in, QStringLiteral("@doctor_in"))
-            .text(bill.comments, QStringLiteral("@comments"))
-            .integer(bill.status, QStringLiteral("@status"))
-            .text(bill._ink ? QString() : bill.note_text.join(line_break),
-                  QStringLiteral("@note_text"))
-            .output(QStringLiteral("@str_result"), sql_type::text)
-            .output(QStringLiteral("@bill_id"), sql_type::integer));
+    return std::move(procedure_call(QStringLiteral("sp_bill_save_info"))
+                         .in_group_one()
+                         .integer(bill.patient_id, QStringLiteral("@patient_id"))
+                         .integer(bill.hist, QStringLiteral("@hist"))
+                         .integer(bill.exam, QStringLiteral("@exam"))
+                         .integer(bill.patient_type, QStringLiteral("@patient_type"))
+                         .date_time(bill.start_time_to_minute(), QStringLiteral("@start_time"))
+                         .integer(bill.duration, QStringLiteral("@duration"))
+                         .integer(bill.decision, QStringLiteral("@decision"))
+                         .integer(bill.problem, QStringLiteral("@problem"))
+                         .text(bill.cpt_code, QStringLiteral("@cpt_code"))
+                         .text(bill.cpt_info, QStringLiteral("@cpt_info"))
+                         .text(bill.icd_code, QStringLiteral("@icd_code"))
+                         .text(bill.icd_info, QStringLiteral("@icd_info"))
+                         .text(bill.spt_code, QStringLiteral("@spt_code"))
+                         .text(bill.spt_info, QStringLiteral("@spt_info"))
+                         .integer(bill._ink ? 1 : 0, QStringLiteral("@_ink"))
+                         .text(bill.doctor_in, QStringLiteral("@doctor_in"))
+                         .text(bill.comments, QStringLiteral("@comments"))
+                         .integer(bill.status, QStringLiteral("@status"))
+                         .text(bill._ink ? QString() : bill.note_text.join(line_break),
+                               QStringLiteral("@note_text"))
+                         .output(QStringLiteral("@str_result"), sql_type::text)
+                         .output(QStringLiteral("@bill_id"), sql_type::integer));
 }
 
 procedure_call sp_bill_save_info_ink_call(int bill_id, const QByteArray& payload) {
@@ -279,7 +279,8 @@ procedure_call sp_bill_search_by_description_call(code_table table, const QStrin
 }
 
 procedure_call sp_bill_select_code_words_call(code_item item) {
-    return std::move(procedure_call(QStringLiteral("sp_bill_select_code_words")).integer(int(item)));
+    return std::move(
+        procedure_call(QStringLiteral("sp_bill_select_code_words")).integer(int(item)));
 }
 
 procedure_call sp_bill_select_list_to_show_in_desktop_call(int user_id, int user_type,
@@ -342,8 +343,7 @@ QString billing_patient_summary(const result_set& detail, const result_set& insu
 }
 
 bool read_billing_detail(gateway_connection& database, int bill_id, int patient_id,
-                         detail_mode mode, TBill& bill, billing_detail& detail,
-                         QString& reason) {
+                         detail_mode mode, TBill& bill, billing_detail& detail, QString& reason) {
     detail = billing_detail();
     reason.clear();
     const QString failure = QStringLiteral("Unable to show the detail information.\r\nReason: ");
@@ -351,7 +351,8 @@ bool read_billing_detail(gateway_connection& database, int bill_id, int patient_
     if (!database.open_query(sp_dx_select_detail_call(bill_id), rows, failure, reason))
         return false;
     if (rows.empty()) {
-        detail.text = QStringLiteral("Detail Information not found. Please refresh the Billing List.");
+        detail.text =
+            QStringLiteral("Detail Information not found. Please refresh the Billing List.");
         return true;
     }
     bill.clear();

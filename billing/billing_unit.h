@@ -91,13 +91,13 @@ procedure_call sp_general_get_text_help_call(int number);
 // "sp_insurance_select_info_to_show_in_billing", ending with a blank line.
 QString billing_patient_summary(const result_set& detail, const result_set& insurance);
 
-inline const QString still_open_line =
-    QStringLiteral("***** -->>  The Billing Information according to this Dx is still open <<-- *****");
+inline const QString still_open_line = QStringLiteral(
+    "***** -->>  The Billing Information according to this Dx is still open <<-- *****");
 
 // What the detail memo of a billing list shows for one bill, and the bill it read.
 struct billing_detail {
     QString text;
-    QString icd_text; // "ICD Info: " + icd_info, in Dx mode
+    QString icd_text;        // "ICD Info: " + icd_info, in Dx mode
     QString picture_failure; // why the handwritten note cannot be drawn
     bool found = false;
 };
@@ -108,7 +108,6 @@ enum class detail_mode { billing_list, dx_history };
 // memo text. No bill: found is false and the text says to refresh the list. A failure
 // gives false with the reason (the memo then shows the refusal or failure text).
 bool read_billing_detail(gateway_connection& database, int bill_id, int patient_id,
-                         detail_mode mode, TBill& bill, billing_detail& detail,
-                         QString& reason);
+                         detail_mode mode, TBill& bill, billing_detail& detail, QString& reason);
 
 } // namespace quillchart

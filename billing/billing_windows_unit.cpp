@@ -59,17 +59,18 @@ void feed_code_list(gateway_connection& database, code_item item) {
     codes.reserve(std::size_t(rows.row_count()));
     for (int row = 0; row < rows.row_count(); ++row)
         codes.push_back(rows.value(row, 0).toString().toStdString());
-    recognizer->set_word_list(code_field_factoid(item).toStdString(),
-                              codes.empty() ? nullptr
-                                            : std::make_shared<recognition::HandwritingLexicon>(
-                                                  std::move(codes)));
+    recognizer->set_word_list(
+        code_field_factoid(item).toStdString(),
+        codes.empty() ? nullptr
+                      : std::make_shared<recognition::HandwritingLexicon>(std::move(codes)));
 }
 
 QString definition_caption(int number) {
-    static const char* const captions[] = {
-        "Definition of Focused", "Definition of Expanded", "Definition of Detailed",
-        "Definition of Cromprehensive", "Definition of SIMP", "Definition of LOW",
-        "Definition of MED", "Definition of HIGH", "Details of History", "Details of Examination"};
+    static const char* const captions[] = {"Definition of Focused",  "Definition of Expanded",
+                                           "Definition of Detailed", "Definition of Cromprehensive",
+                                           "Definition of SIMP",     "Definition of LOW",
+                                           "Definition of MED",      "Definition of HIGH",
+                                           "Details of History",     "Details of Examination"};
     return number >= 1 && number <= 10 ? QLatin1String(captions[number - 1]) : QString();
 }
 
@@ -110,9 +111,10 @@ TForm_definition_of::TForm_definition_of(gateway_connection& database, const QSt
                              reason)) {
         if (Tlogs* logs = program_logs())
             logs->write_log(reason, log_type::error);
-        RichEdit_text->setPlainText(is_permission_refusal(reason)
-                                        ? QStringLiteral("You do not have permission for this option.")
-                                        : reason);
+        RichEdit_text->setPlainText(
+            is_permission_refusal(reason)
+                ? QStringLiteral("You do not have permission for this option.")
+                : reason);
         return;
     }
     if (rows.empty()) {
@@ -129,7 +131,8 @@ TForm_definition_of::TForm_definition_of(gateway_connection& database, const QSt
 void show_definition(QWidget* owner, const QPoint& position, int number,
                      gateway_connection& database) {
     TForm_definition_of popup(database, definition_caption(number), number, owner);
-    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     popup.move(definition_position(position, number, screen ? screen->geometry().width() : 1024));
     popup.exec();
 }

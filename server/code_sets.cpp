@@ -60,7 +60,8 @@ QDate date_field(const QString& text, int line_number, const char* what) {
 void check_code(const QString& code, const QRegularExpression& pattern, int line_number,
                 const QString& kind) {
     if (!pattern.match(code).hasMatch())
-        malformed(line_number, QStringLiteral("\"%1\" is not a valid %2 code.").arg(code.left(20), kind));
+        malformed(line_number,
+                  QStringLiteral("\"%1\" is not a valid %2 code.").arg(code.left(20), kind));
 }
 
 QVector<CodeRecord> parse_icd10cm(const QStringList& lines) {
@@ -255,8 +256,8 @@ QVector<CodeRecord> parse_code_file(CodeSet set, const QByteArray& contents) {
     QHash<QString, int> seen;
     for (int i = 0; i < records.size(); ++i)
         if (seen.contains(records[i].code))
-            throw AdminError(QStringLiteral("the code \"%1\" is in the file twice.")
-                                 .arg(records[i].code));
+            throw AdminError(
+                QStringLiteral("the code \"%1\" is in the file twice.").arg(records[i].code));
         else
             seen.insert(records[i].code, i);
     if (records.isEmpty())
@@ -304,17 +305,19 @@ int load_code_set(PgSession& database, CodeSet set, const QVector<CodeRecord>& r
     database.execute(QStringLiteral("BEGIN; SET LOCAL ROLE quillchart_owner"));
     try {
         // One load of a table at a time; lookups read on meanwhile.
-        database.execute(QStringLiteral("LOCK TABLE quillchart.%1 IN SHARE ROW EXCLUSIVE MODE")
-                             .arg(table));
+        database.execute(
+            QStringLiteral("LOCK TABLE quillchart.%1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
         database.query(remove, {title});
         for (int first = 0; first < records.size(); first += batch_size) {
             QStringList batch;
             const int end = std::min(int(records.size()), first + batch_size);
             for (int i = first; i < end; ++i) {
                 const CodeRecord& record = records[i];
-                batch << QStringList{record.code, record.description,
+                batch << QStringList{record.code,
+                                     record.description,
                                      record.billable ? QStringLiteral("1") : QStringLiteral("0"),
-                                     record.short_description, date_text(record.added),
+                                     record.short_description,
+                                     date_text(record.added),
                                      date_text(record.terminated)}
                              .join(QLatin1Char('\t'));
             }

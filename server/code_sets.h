@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
-
 #include <functional>
 #include <optional>
 
@@ -28,10 +27,10 @@ QString code_set_title(CodeSet set);
 struct CodeRecord {
     QString code; // as published: upper case, no dot
     QString description;
-    bool billable = true;    // ICD-10-CM headers are not
+    bool billable = true;      // ICD-10-CM headers are not
     QString short_description; // HCPCS
-    QDate added;              // HCPCS
-    QDate terminated;         // HCPCS; null while the code is in force
+    QDate added;               // HCPCS
+    QDate terminated;          // HCPCS; null while the code is in force
 };
 
 // Parses a whole file. Throws AdminError "line N: ..." at the first malformed record.

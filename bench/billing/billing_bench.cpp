@@ -47,28 +47,57 @@ std::unique_ptr<server::PgSession> superuser() {
 }
 
 const char* const conditions[] = {
-    "infection", "inflammation", "fracture", "sprain", "strain", "dislocation", "contusion",
-    "laceration", "burn", "ulcer", "cyst", "neoplasm", "stenosis", "obstruction", "hemorrhage",
-    "thrombosis", "embolism", "aneurysm", "hernia", "abscess", "necrosis", "atrophy",
-    "hypertrophy", "deformity", "insufficiency", "failure", "disorder", "syndrome", "pain",
-    "swelling", "stiffness", "instability", "degeneration", "calcification", "fibrosis",
-    "diabetes", "hypertension", "anemia", "asthma", "bronchitis", "pneumonia", "dermatitis",
-    "arthritis", "tendinitis", "bursitis", "neuropathy", "myopathy", "retinopathy",
-    "nephropathy", "cardiomyopathy"};
-const char* const sites[] = {
-    "right shoulder", "left shoulder", "right elbow", "left elbow", "right wrist", "left wrist",
-    "right hand", "left hand", "right hip", "left hip", "right knee", "left knee",
-    "right ankle", "left ankle", "right foot", "left foot", "lumbar spine", "cervical spine",
-    "thoracic spine", "chest wall", "abdominal wall", "upper lip", "lower lip", "right eye",
-    "left eye", "right ear", "left ear", "nose", "throat", "larynx", "trachea", "right lung",
-    "left lung", "heart", "aorta", "liver", "gallbladder", "pancreas", "stomach", "duodenum",
-    "small intestine", "colon", "rectum", "right kidney", "left kidney", "bladder",
-    "prostate", "uterus", "right ovary", "left ovary", "skin of scalp", "skin of back",
-    "skin of face", "thyroid", "spleen", "brain", "spinal cord", "peripheral nerve",
-    "right thigh", "left thigh"};
-const char* const qualifiers[] = {
-    "initial encounter", "subsequent encounter", "sequela", "unspecified", "acute", "chronic",
-    "recurrent", "with complication", "without complication", "mild", "moderate", "severe"};
+    "infection",     "inflammation",  "fracture",     "sprain",        "strain",      "dislocation",
+    "contusion",     "laceration",    "burn",         "ulcer",         "cyst",        "neoplasm",
+    "stenosis",      "obstruction",   "hemorrhage",   "thrombosis",    "embolism",    "aneurysm",
+    "hernia",        "abscess",       "necrosis",     "atrophy",       "hypertrophy", "deformity",
+    "insufficiency", "failure",       "disorder",     "syndrome",      "pain",        "swelling",
+    "stiffness",     "instability",   "degeneration", "calcification", "fibrosis",    "diabetes",
+    "hypertension",  "anemia",        "asthma",       "bronchitis",    "pneumonia",   "dermatitis",
+    "arthritis",     "tendinitis",    "bursitis",     "neuropathy",    "myopathy",    "retinopathy",
+    "nephropathy",   "cardiomyopathy"};
+const char* const sites[] = {"right shoulder",  "left shoulder",
+                             "right elbow",     "left elbow",
+                             "right wrist",     "left wrist",
+                             "right hand",      "left hand",
+                             "right hip",       "left hip",
+                             "right knee",      "left knee",
+                             "right ankle",     "left ankle",
+                             "right foot",      "left foot",
+                             "lumbar spine",    "cervical spine",
+                             "thoracic spine",  "chest wall",
+                             "abdominal wall",  "upper lip",
+                             "lower lip",       "right eye",
+                             "left eye",        "right ear",
+                             "left ear",        "nose",
+                             "throat",          "larynx",
+                             "trachea",         "right lung",
+                             "left lung",       "heart",
+                             "aorta",           "liver",
+                             "gallbladder",     "pancreas",
+                             "stomach",         "duodenum",
+                             "small intestine", "colon",
+                             "rectum",          "right kidney",
+                             "left kidney",     "bladder",
+                             "prostate",        "uterus",
+                             "right ovary",     "left ovary",
+                             "skin of scalp",   "skin of back",
+                             "skin of face",    "thyroid",
+                             "spleen",          "brain",
+                             "spinal cord",     "peripheral nerve",
+                             "right thigh",     "left thigh"};
+const char* const qualifiers[] = {"initial encounter",
+                                  "subsequent encounter",
+                                  "sequela",
+                                  "unspecified",
+                                  "acute",
+                                  "chronic",
+                                  "recurrent",
+                                  "with complication",
+                                  "without complication",
+                                  "mild",
+                                  "moderate",
+                                  "severe"};
 
 QString description_of(int i) {
     return QStringLiteral("%1 of %2, %3")
@@ -85,7 +114,8 @@ QByteArray icd10cm_order_file() {
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTVWXYZZ");
     for (int letter = 0; letter < 26; ++letter) {
         for (int number = 0; number < 100; ++number) {
-            QString category = letters.at(letter) + QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+            QString category =
+                letters.at(letter) + QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
             if (letter == 25)
                 category = QStringLiteral("U") + category.mid(1);
             QStringList codes = {category};
@@ -116,8 +146,9 @@ QByteArray hcpcs_file() {
     const QString letters = QStringLiteral("ABCEGJKLQ");
     int sequence = 0;
     for (int i = 0; i < 8000; ++i) {
-        const QString code = letters.at(i % letters.size()) +
-                             QStringLiteral("%1").arg(i / letters.size() + 1000, 4, 10, QLatin1Char('0'));
+        const QString code =
+            letters.at(i % letters.size()) +
+            QStringLiteral("%1").arg(i / letters.size() + 1000, 4, 10, QLatin1Char('0'));
         const QString text = QStringLiteral("Supply for ") + description_of(i * 3);
         QString first = QStringLiteral("%1%2%3%4%5")
                             .arg(code, -5)
@@ -125,8 +156,8 @@ QByteArray hcpcs_file() {
                             .arg(QLatin1Char('3'))
                             .arg(text.left(80), -80)
                             .arg(text.left(28), -28);
-        first = first.leftJustified(268) + QStringLiteral("20050101") + QString(16, QLatin1Char(' ')) +
-                QLatin1Char('N');
+        first = first.leftJustified(268) + QStringLiteral("20050101") +
+                QString(16, QLatin1Char(' ')) + QLatin1Char('N');
         file += first.leftJustified(320).toLatin1() + "\r\n";
         if (i % 5 == 0)
             file += QStringLiteral("%1%2%3%4\r\n")
@@ -314,15 +345,17 @@ void icd_by_code_prefix(benchmark::State& state) {
 
 void icd_by_word(benchmark::State& state) {
     measure(state, "ICD-10-CM by a word \"neuropathy\"", [] {
-        return rows_of(bench_fixture->doctor, sp_bill_search_by_description_call(
-                                                  code_table::icd9diag, QStringLiteral("neuropathy")));
+        return rows_of(
+            bench_fixture->doctor,
+            sp_bill_search_by_description_call(code_table::icd9diag, QStringLiteral("neuropathy")));
     });
 }
 
 void icd_by_two_words(benchmark::State& state) {
     measure(state, "ICD-10-CM by two words \"fract ankle\"", [] {
-        return rows_of(bench_fixture->doctor, sp_bill_search_by_description_call(
-                                                  code_table::icd9diag, QStringLiteral("fract ankle")));
+        return rows_of(bench_fixture->doctor,
+                       sp_bill_search_by_description_call(code_table::icd9diag,
+                                                          QStringLiteral("fract ankle")));
     });
 }
 

@@ -36,16 +36,17 @@ void write_on(ink::TInk_Input_Panel* panel, const std::string& text) {
     for (const ink::Stroke& stroke : written.strokes) {
         for (std::size_t i = 0; i < stroke.packets.size(); ++i) {
             const ink::Packet& p = stroke.packets[i];
-            const ink::InkSample sample{double(p.x), double(p.y), p.pressure, true,
-                                        ink::SampleDevice::pen, std::int64_t(i) * 7};
+            const ink::InkSample sample{
+                double(p.x),        double(p.y), p.pressure, true, ink::SampleDevice::pen,
+                std::int64_t(i) * 7};
             if (i == 0)
                 canvas->pen_down(sample);
             else
                 canvas->pen_move(sample);
         }
         const ink::Packet& last = stroke.packets.back();
-        canvas->pen_up({double(last.x), double(last.y), last.pressure, true,
-                        ink::SampleDevice::pen, 0});
+        canvas->pen_up(
+            {double(last.x), double(last.y), last.pressure, true, ink::SampleDevice::pen, 0});
     }
 }
 
@@ -101,8 +102,10 @@ private slots:
         form.RadioGroup_decision->button(5)->click();
         form.Button_saveClick();
         QVERIFY(form.saved());
-        QCOMPARE(messages.asked.value(1), QStringLiteral("Do you want to save the Billing information?"));
-        QCOMPARE(visit.bill_value(QStringLiteral("start_time")), QStringLiteral("2026-03-05 09:41:00"));
+        QCOMPARE(messages.asked.value(1),
+                 QStringLiteral("Do you want to save the Billing information?"));
+        QCOMPARE(visit.bill_value(QStringLiteral("start_time")),
+                 QStringLiteral("2026-03-05 09:41:00"));
         QCOMPARE(visit.bill_value(QStringLiteral("hist || ' ' || decision || ' ' || patient_type")),
                  QStringLiteral("2 5 2"));
         QVERIFY(form.Ink_Input_Panel_comments->get_text().isEmpty());
@@ -178,7 +181,8 @@ private slots:
         };
         form.lookup(code_table::icd9diag);
         QCOMPARE(title, QStringLiteral("Search in ICD Table"));
-        QVERIFY(messages.contains(QStringLiteral("Please enter a word with at less 3 characters.")));
+        QVERIFY(
+            messages.contains(QStringLiteral("Please enter a word with at less 3 characters.")));
         QVERIFY(messages.contains(QStringLiteral("Please select a Code and Description")));
         QCOMPARE(form.Ink_Input_Panel_icd_code->get_text(), QStringLiteral("E11.65"));
         QCOMPARE(form.Ink_Input_Panel_icd_info->get_text(),
@@ -205,7 +209,8 @@ private slots:
         claimbridge.program = billing_program::claimbridge;
         TForm_billing in_claimbridge(*visit.doctor, visit.user, claimbridge);
         QCOMPARE(in_claimbridge.Button_cpt_codes->text(), QStringLiteral("CPT Codes"));
-        QCOMPARE(code_lookup_title(code_table::cpt_code, true), QStringLiteral("Search in CPT Table"));
+        QCOMPARE(code_lookup_title(code_table::cpt_code, true),
+                 QStringLiteral("Search in CPT Table"));
     }
 
     // An edited bill shows its stored JPEG note as a picture, keeps the note, and saves
@@ -215,8 +220,8 @@ private slots:
         patient_visit visit;
         TBill stored = new_bill(visit.patient_id, QDateTime(QDate(2026, 3, 5), QTime(9, 41)));
         stored._ink = true;
-        stored.note_stream = ink::byte_array_of(ink::ink_to_jpeg(written_ink(2),
-                                                                 ink::CompressionCode::maximum));
+        stored.note_stream =
+            ink::byte_array_of(ink::ink_to_jpeg(written_ink(2), ink::CompressionCode::maximum));
         QString reason;
         QVERIFY2(stored.save_new(*visit.doctor, reason), qPrintable(reason));
         billing_detail detail;

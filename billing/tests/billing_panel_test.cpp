@@ -53,7 +53,8 @@ private slots:
                            billing_program::frontdesk);
         QVERIFY(!panel.delete_billing());
         QVERIFY(!panel.finish_billing());
-        QCOMPARE(messages.texts(), QStringList(2, QStringLiteral("Please select the Billing Information.")));
+        QCOMPARE(messages.texts(),
+                 QStringList(2, QStringLiteral("Please select the Billing Information.")));
         QVERIFY(messages.asked.isEmpty());
         bool printed = false;
         panel.print_text = [&printed](const QString&) { printed = true; };
@@ -93,7 +94,8 @@ private slots:
         QCOMPARE(printed, memo);
 
         // The billing process window follows the list and finishes from it.
-        const int second_id = saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(9, 50))));
+        const int second_id =
+            saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(9, 50))));
         panel.open_billing_list();
         QCOMPARE(panel.row_count(), 2);
         bool shown = false;
@@ -113,9 +115,10 @@ private slots:
         };
         panel.Button_billing_processClick();
         QVERIFY(shown);
-        QCOMPARE(count_of(QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
-                          second_id),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            count_of(QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
+                     second_id),
+            QStringLiteral("1"));
         panel.select_row(row_of(panel, bill_id));
 
         messages.answers = {Answer::no};
@@ -123,11 +126,13 @@ private slots:
         QVERIFY(row_of(panel, bill_id) >= 0);
         messages.answers = {Answer::yes};
         QVERIFY(panel.finish_billing());
-        QCOMPARE(messages.asked.last(), QStringLiteral("Are you sure you want finish with this billing?"));
+        QCOMPARE(messages.asked.last(),
+                 QStringLiteral("Are you sure you want finish with this billing?"));
         QCOMPARE(row_of(panel, bill_id), -1);
-        QCOMPARE(count_of(QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
-                          bill_id),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            count_of(QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
+                     bill_id),
+            QStringLiteral("1"));
     }
 
     void doctor_edits_and_deletes_from_the_list() {
@@ -160,7 +165,8 @@ private slots:
         messages.answers = {Answer::yes};
         QVERIFY(panel.delete_billing());
         QCOMPARE(panel.rows().row_count(), 0);
-        QCOMPARE(count_of(QStringLiteral("SELECT count(*) FROM quillchart.table_bills WHERE bill_id = $1"),
+        QCOMPARE(count_of(QStringLiteral(
+                              "SELECT count(*) FROM quillchart.table_bills WHERE bill_id = $1"),
                           bill_id),
                  QStringLiteral("0"));
     }

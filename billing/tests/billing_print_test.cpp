@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace quillchart {
@@ -54,7 +53,8 @@ TEST(BillingPrint, PrintsAPdfOfSeveralPages) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray pdf = file.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
-    EXPECT_GE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 2);
+    EXPECT_GE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "),
+              2);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include <QFile>
 
-
 namespace quillchart::test {
 
 inline TBill new_bill(int patient_id, const QDateTime& start) {

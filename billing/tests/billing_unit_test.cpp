@@ -14,12 +14,27 @@ TEST(BillingUnit, DescribeOfAClearedBillHasNoLevelLines) {
     TBill bill;
     bill.comments = QStringLiteral("ignored");
     bill.clear();
-    const QStringList expected = {
-        "START TIME: ", "DURATION: 0 Mins", "", "COMPLAINTS:", "", "",
-        "Procedure Code: ", "Added Info:", "", "",
-        "ICD: ", "Added Info:", "", "",
-        "HCPCS: ", "Added Info:", "", "",
-        "Doctor: ", "Doctor Note:", ""};
+    const QStringList expected = {"START TIME: ",
+                                  "DURATION: 0 Mins",
+                                  "",
+                                  "COMPLAINTS:",
+                                  "",
+                                  "",
+                                  "Procedure Code: ",
+                                  "Added Info:",
+                                  "",
+                                  "",
+                                  "ICD: ",
+                                  "Added Info:",
+                                  "",
+                                  "",
+                                  "HCPCS: ",
+                                  "Added Info:",
+                                  "",
+                                  "",
+                                  "Doctor: ",
+                                  "Doctor Note:",
+                                  ""};
     EXPECT_EQ(lines_of(bill.describe()), expected);
 }
 
@@ -39,9 +54,12 @@ TEST(BillingUnit, DescribeNamesEachLevel) {
     bill.doctor_in = QStringLiteral("Ann Smith");
     const QStringList lines = lines_of(bill.describe());
     const QStringList head = lines.mid(0, 11);
-    const QStringList expected = {"Hist: Comprehensive", "", "Exam: Focused", "", "Patient N/A",
-                                  "START TIME: 2026/03/05 09:41", "DURATION: 25 Mins", "",
-                                  "Decision: HIGH", "", "Problem: MIN"};
+    const QStringList expected = {"Hist: Comprehensive", "",
+                                  "Exam: Focused",       "",
+                                  "Patient N/A",         "START TIME: 2026/03/05 09:41",
+                                  "DURATION: 25 Mins",   "",
+                                  "Decision: HIGH",      "",
+                                  "Problem: MIN"};
     EXPECT_EQ(head, expected);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"Doctor: Ann Smith", ""}))
         << "a handwritten note is shown as ink, not as text";
@@ -63,9 +81,9 @@ TEST(BillingUnit, StartIsSavedToTheMinuteAndTablesAreNumbered) {
     EXPECT_EQ(code_table_of(QStringLiteral("table_patients")), code_table::none);
     EXPECT_EQ(sp_bill_search_by_code_call(code_table::hcpcs, QStringLiteral("A4")).statement_text(),
               QStringLiteral("exec sp_bill_search_by_code 2, 'A4'"));
-    EXPECT_EQ(sp_bill_get_item_info_call(code_item::diagnosis, QStringLiteral("E11.9"))
-                  .statement_text(),
-              QStringLiteral("exec sp_bill_get_item_info 2, 'E11.9'"));
+    EXPECT_EQ(
+        sp_bill_get_item_info_call(code_item::diagnosis, QStringLiteral("E11.9")).statement_text(),
+        QStringLiteral("exec sp_bill_get_item_info 2, 'E11.9'"));
 }
 
 } // namespace

@@ -236,8 +236,7 @@ TEST_F(BillsDb, ListsFollowStatusWriterAndDate) {
     const QDate day(2026, 3, 5);
     const int doctor_id = user_id_of(testing::test_environment().medical.login);
     const int open_id = saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(9, 0))));
-    const int waiting_id =
-        saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(23, 59))));
+    const int waiting_id = saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(23, 59))));
     const int billed_id = saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(11, 0))));
     const int next_day_id =
         saved_bill(*doctor, new_bill(patient_id, QDateTime(day.addDays(1), QTime(0, 0))));
@@ -322,19 +321,19 @@ TEST_F(BillsDb, DetailShowsPatientInsuranceAndBill) {
         << text_of(detail.text);
     EXPECT_TRUE(detail.text.endsWith(bill.describe()));
 
-    ASSERT_TRUE(doctor->run_procedure(
-        procedure_call(QStringLiteral("sp_patient_add_insurance_info"))
-            .integer(patient_id)
-            .text(QStringLiteral("XK-100"))
-            .text(QStringLiteral("Blue Meadow Health"))
-            .integer(1)
-            .text(QStringLiteral("12/2027"))
-            .text(QStringLiteral("20"))
-            .text(QStringLiteral("Pat Self"))
-            .integer(1)
-            .text(QStringLiteral("80"))
-            .output(QStringLiteral("@str_result"), sql_type::text),
-        {}, reason))
+    ASSERT_TRUE(
+        doctor->run_procedure(procedure_call(QStringLiteral("sp_patient_add_insurance_info"))
+                                  .integer(patient_id)
+                                  .text(QStringLiteral("XK-100"))
+                                  .text(QStringLiteral("Blue Meadow Health"))
+                                  .integer(1)
+                                  .text(QStringLiteral("12/2027"))
+                                  .text(QStringLiteral("20"))
+                                  .text(QStringLiteral("Pat Self"))
+                                  .integer(1)
+                                  .text(QStringLiteral("80"))
+                                  .output(QStringLiteral("@str_result"), sql_type::text),
+                              {}, reason))
         << text_of(reason);
     ASSERT_TRUE(read_billing_detail(*office, bill_id, patient_id, detail_mode::billing_list, bill,
                                     detail, reason));
@@ -358,8 +357,8 @@ TEST_F(BillsDb, DetailShowsPatientInsuranceAndBill) {
                                     detail, reason));
     EXPECT_FALSE(detail.text.contains(still_open_line));
 
-    ASSERT_TRUE(read_billing_detail(*other_doctor, bill_id, patient_id,
-                                    detail_mode::billing_list, bill, detail, reason));
+    ASSERT_TRUE(read_billing_detail(*other_doctor, bill_id, patient_id, detail_mode::billing_list,
+                                    bill, detail, reason));
     EXPECT_FALSE(detail.found);
     EXPECT_EQ(detail.text,
               QStringLiteral("Detail Information not found. Please refresh the Billing List."));

@@ -67,8 +67,8 @@ TEST_F(CodesDb, ItemCheckGivesTheDescription) {
         QString code;
         QString description; // empty: not found
     };
-    const QString strips =
-        QStringLiteral("Strips for testing blood sugar at home with a meter, a box of fifty strips");
+    const QString strips = QStringLiteral(
+        "Strips for testing blood sugar at home with a meter, a box of fifty strips");
     const std::vector<item> cases = {
         {code_item::procedure, QStringLiteral("T0001"),
          QStringLiteral("Office visit of a new patient, short")},
@@ -122,7 +122,8 @@ TEST_F(CodesDb, LoadingAgainChangesNothing) {
         "(SELECT code_system, count(*) FROM quillchart.icd9diag GROUP BY code_system) c) || ' ' || "
         "(SELECT md5(string_agg(code || description, ',' ORDER BY code)) FROM quillchart.hcpcs)");
     const QString before = server_value(counts);
-    EXPECT_TRUE(before.startsWith(QStringLiteral("3 3 ICD-10-CM:7 ICD-9-CM:5 "))) << text_of(before);
+    EXPECT_TRUE(before.startsWith(QStringLiteral("3 3 ICD-10-CM:7 ICD-9-CM:5 ")))
+        << text_of(before);
     add_test_codes();
     EXPECT_EQ(server_value(counts), before);
 }

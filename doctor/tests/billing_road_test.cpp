@@ -29,16 +29,17 @@ void write_on(ink::TInk_Input_Panel* panel, const std::string& text) {
     for (const ink::Stroke& stroke : written.strokes) {
         for (std::size_t i = 0; i < stroke.packets.size(); ++i) {
             const ink::Packet& p = stroke.packets[i];
-            const ink::InkSample sample{double(p.x), double(p.y), p.pressure, true,
-                                        ink::SampleDevice::pen, std::int64_t(i) * 7};
+            const ink::InkSample sample{
+                double(p.x),        double(p.y), p.pressure, true, ink::SampleDevice::pen,
+                std::int64_t(i) * 7};
             if (i == 0)
                 canvas->pen_down(sample);
             else
                 canvas->pen_move(sample);
         }
         const ink::Packet& last = stroke.packets.back();
-        canvas->pen_up({double(last.x), double(last.y), last.pressure, true,
-                        ink::SampleDevice::pen, 0});
+        canvas->pen_up(
+            {double(last.x), double(last.y), last.pressure, true, ink::SampleDevice::pen, 0});
     }
 }
 
@@ -125,9 +126,10 @@ private slots:
         QVERIFY(row >= 0);
         panel.select_row(row);
         const QString memo = panel.Memo_detail->toPlainText();
-        QVERIFY2(memo.contains(QStringLiteral("ICD: S72.001A\r\nAdded Info:\r\nFracture of the neck")) ||
-                     memo.contains(QStringLiteral("ICD: S72.001A\nAdded Info:\nFracture of the neck")),
-                 qPrintable(memo));
+        QVERIFY2(
+            memo.contains(QStringLiteral("ICD: S72.001A\r\nAdded Info:\r\nFracture of the neck")) ||
+                memo.contains(QStringLiteral("ICD: S72.001A\nAdded Info:\nFracture of the neck")),
+            qPrintable(memo));
         QVERIFY(memo.contains(QStringLiteral("Hist: Detailed")));
         recorded.answers = {Answer::yes};
         QVERIFY(panel.finish_billing());

@@ -13,8 +13,9 @@ using namespace quillchart::test;
 
 namespace {
 
-const QString billing_question = QStringLiteral(
-    "You have not entered the Billing Information.\r\nDo you want to enter this information right now?");
+const QString billing_question =
+    QStringLiteral("You have not entered the Billing Information.\r\nDo you want to enter this "
+                   "information right now?");
 
 struct visit_window {
     visit_window() {

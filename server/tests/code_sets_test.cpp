@@ -2,7 +2,6 @@
 #include "server/local_cluster.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace quillchart::server;
@@ -45,7 +44,8 @@ TEST(CodeSets, Icd9cmLongFileIsLatin1) {
         parse_code_file(CodeSet::icd9cm, test_file("icd9cm_long_test.txt"));
     ASSERT_EQ(records.size(), 5);
     EXPECT_EQ(records[2].code, QStringLiteral("E8490"));
-    EXPECT_EQ(records[4].description, QStringLiteral("Acne of another kind, caf\u00e9 au lait note"));
+    EXPECT_EQ(records[4].description,
+              QStringLiteral("Acne of another kind, caf\u00e9 au lait note"));
 }
 
 // Continuation lines join the first line's description; modifiers are skipped; a
