@@ -74,6 +74,9 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     connect(Panel_day_sheets, &TDay_sheets_panel::progress_notes_by_name, this,
             &Tmain_form_doctor::Button_progress_notesClick);
 
+    run_billing_form = [this](QWidget* owner, billing_form_request& request) {
+        return open_billing_form(owner, data_module_.Database1, data_module_.user, request);
+    };
     auto* billing_layout = new QVBoxLayout(TabSheet_billing);
     Panel_billing = new TBilling_panel(TabSheet_billing);
     Panel_billing->set_database(data_module.Database1, data_module.user,
@@ -380,7 +383,7 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
             request.pen_ignore_pressure = data_module_.cfg.pen_ignore_presure;
             TBill bill;
             request.bill = &bill;
-            return open_billing_form(form, data_module_.Database1, data_module_.user, request);
+            return run_billing_form(form, request);
         });
     } catch (const std::exception& error) {
         log_error(QStringLiteral("Unable to create the Progress Notes Parameters.\r\nReason: ") +
