@@ -370,6 +370,10 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
     for (const auto& [caption, name] : clinical_buttons) {
         QPushButton* made = button(QLatin1String(caption), QLatin1String(name), side);
         made->setEnabled(false); // their windows are not part of this program yet
+        if (made->objectName() == QLatin1String("Button_billing")) {
+            Button_billing_ = made;
+            connect(made, &QPushButton::clicked, this, [this] { Button_billingClick(); });
+        }
         clinical->addWidget(made, cell / 3, cell % 3);
         ++cell;
     }
@@ -1059,9 +1063,25 @@ void TForm_progress_notes::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     if (saved_something_) {
+        if (open_billing_ && !billing_entered_ &&
+            messages().ask(QStringLiteral("You have not entered the Billing Information.\r\n"
+                                          "Do you want to enter this information right now?"),
+                           Question::yes_no) == Answer::yes)
+            Button_billingClick();
         close_appointment_once();
         emit visit_saved_and_closed();
     }
+}
+
+void TForm_progress_notes::set_open_billing(std::function<bool()> open) {
+    open_billing_ = std::move(open);
+    if (Button_billing_)
+        Button_billing_->setEnabled(bool(open_billing_));
+}
+
+void TForm_progress_notes::Button_billingClick() {
+    if (open_billing_ && open_billing_())
+        billing_entered_ = true;
 }
 
 } // namespace quillchart

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -127,6 +128,13 @@ public:
     // Hides the help banner for good for this user on this workstation.
     void do_not_show_help_again();
 
+    // Opens the billing form for this visit; true when a bill was saved. Set by the main
+    // window: without it "Billing" stays off and no billing question is asked.
+    void set_open_billing(std::function<bool()> open);
+    // "Billing": the bill of this visit.
+    void Button_billingClick();
+    bool billing_entered() const { return billing_entered_; }
+
 signals:
     // A click on the last value of a vital: weight, BP, other, other (0..3).
     void vital_history_requested(int index, QPoint global_position);
@@ -168,6 +176,9 @@ private:
     bool saved_something_ = false;
     bool appointment_closed_ = false;
     bool closing_after_save_ = false;
+    bool billing_entered_ = false;
+    std::function<bool()> open_billing_;
+    QPushButton* Button_billing_ = nullptr;
 
     int tool_ = 0;
     std::array<int, 3> width_choice_{1, 2, 2}; // pen, marker, eraser

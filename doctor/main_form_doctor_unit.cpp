@@ -1,5 +1,6 @@
 #include "doctor/main_form_doctor_unit.h"
 
+#include "billing/billing_panel_unit.h"
 #include "common/messages_unit.h"
 #include "common/version_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
@@ -73,6 +74,15 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     connect(Panel_day_sheets, &TDay_sheets_panel::progress_notes_by_name, this,
             &Tmain_form_doctor::Button_progress_notesClick);
 
+    run_billing_form = [this](QWidget* owner, billing_form_request& request) {
+        return open_billing_form(owner, data_module_.Database1, data_module_.user, request);
+    };
+    auto* billing_layout = new QVBoxLayout(TabSheet_billing);
+    Panel_billing = new TBilling_panel(TabSheet_billing);
+    Panel_billing->set_database(data_module.Database1, data_module.user,
+                                billing_program::doctordesk);
+    billing_layout->addWidget(Panel_billing);
+
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
     Panel_patients =
         new TPatients_panel(workspace_, TPatients_panel::workstation::doctor, TabSheet_patients);
@@ -122,6 +132,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     Panel_day_sheets->set_day(today);
     Panel_patients->DateTimePicker_dob->setDate(today);
     Panel_day_sheets->set_closed_grid_height(data_module.cfg.doctor_day_sheets_size);
+    Panel_billing->set_ink_view_height(data_module.cfg.billing_info);
     apply_date_time_formats();
     // Read once per session for the registration dialog.
     workspace_.ethnicities();
@@ -144,6 +155,7 @@ Tmain_form_doctor::~Tmain_form_doctor() {
     Timer1->stop();
     Timer2->stop();
     data_module_.cfg.doctor_day_sheets_size = Panel_day_sheets->closed_grid_height();
+    data_module_.cfg.billing_info = Panel_billing->ink_view_height();
 }
 
 void Tmain_form_doctor::log_error(const QString& text) const {
@@ -356,6 +368,23 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
         form->cursor().page_size = 10;
         form->set_opened_without_appointment(opened_without_appointment_);
         form->set_appointment_comments(kept_comments_);
+        form->set_open_billing([this, form, patient, visit, comments = kept_comments_] {
+            billing_form_request request;
+            request.patient_id = patient.patient_id;
+            request.first_name = patient.first_name;
+            request.middle_name = patient.middle_name;
+            request.last_name = patient.last_name;
+            request.comments = comments;
+            request.default_start = visit.a_date ? QDateTime(*visit.a_date, visit.a_time)
+                                                 : QDateTime::currentDateTime();
+            request.show_picture =
+                data_module_.cfg.application_ink_pure || data_module_.cfg.save_ink_as == 1;
+            request.pen_size = data_module_.cfg.pen_size;
+            request.pen_ignore_pressure = data_module_.cfg.pen_ignore_presure;
+            TBill bill;
+            request.bill = &bill;
+            return run_billing_form(form, request);
+        });
     } catch (const std::exception& error) {
         log_error(QStringLiteral("Unable to create the Progress Notes Parameters.\r\nReason: ") +
                   exception_text(error));

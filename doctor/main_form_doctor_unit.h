@@ -18,6 +18,8 @@ namespace quillchart {
 
 class TPatients_panel;
 class TDay_sheets_panel;
+class TBilling_panel;
+struct billing_form_request;
 class TForm_progress_notes;
 
 class TDataModule_doctor_side : public TDataModule1 {
@@ -51,6 +53,7 @@ public:
     QWidget* TabSheet_settings = nullptr;
     TPatients_panel* Panel_patients = nullptr;
     TDay_sheets_panel* Panel_day_sheets = nullptr;
+    TBilling_panel* Panel_billing = nullptr;
     QPushButton* Button_doctor_information = nullptr;
     QPushButton* Button_day_sheets_templates = nullptr;
     QPushButton* Button_environment = nullptr;
@@ -78,6 +81,9 @@ public:
 
     // Called every sixth Timer1 tick after the inbox was last repainted.
     std::function<void()> repaint_inbox;
+    // Opens the billing form of a visit over its progress notes; true when a bill was saved.
+    // Tests replace it to stay out of the form's modal loop.
+    std::function<bool(QWidget* owner, billing_form_request& request)> run_billing_form;
     void inbox_refreshed() { inbox_ticks_ = 0; }
 
 protected:

@@ -1,5 +1,6 @@
 #include "frontdesk/main_form_secretary_unit.h"
 
+#include "billing/billing_panel_unit.h"
 #include "common/version_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
@@ -15,7 +16,7 @@ namespace quillchart {
 Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_module, QWidget* parent)
     : Tmain_form(QStringLiteral("main_form_secretary"), data_module,
                  QStringLiteral("Do you want to close Quillchart?"), parent),
-      workspace_(data_module, program_logs()) {
+      workspace_(data_module, program_logs()), data_module_(data_module) {
     setObjectName(QStringLiteral("main_form_secretary"));
     set_short_date_format(data_module.date_format_pattern());
     set_short_time_format(data_module.time_format_pattern());
@@ -35,6 +36,13 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
                                          TabSheet_patients);
     patients_layout->addWidget(Panel_patients);
 
+    auto* billing_layout = new QVBoxLayout(TabSheet_billing);
+    Panel_billing = new TBilling_panel(TabSheet_billing);
+    Panel_billing->set_database(data_module.Database1, data_module.user,
+                                billing_program::frontdesk);
+    billing_layout->addWidget(Panel_billing);
+    Panel_billing->set_ink_view_height(data_module.cfg.billing_info);
+
     auto* configuration_layout = new QVBoxLayout(TabSheet_configuration);
     configuration_layout->addStretch();
     Label_version = new QLabel(version_label(), TabSheet_configuration);
@@ -45,6 +53,10 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     layout->addWidget(PageControl1);
     setCentralWidget(central);
     PageControl1->setCurrentIndex(0);
+}
+
+Tmain_form_secretary::~Tmain_form_secretary() {
+    data_module_.cfg.billing_info = Panel_billing->ink_view_height();
 }
 
 } // namespace quillchart

@@ -10,6 +10,7 @@ class QTabWidget;
 namespace quillchart {
 
 class TPatients_panel;
+class TBilling_panel;
 
 class TDataModule_secretary_side : public TDataModule1 {
 public:
@@ -22,6 +23,8 @@ class Tmain_form_secretary : public Tmain_form {
 public:
     explicit Tmain_form_secretary(TDataModule_secretary_side& data_module,
                                   QWidget* parent = nullptr);
+    // Keeps the billing note view's height in the configuration.
+    ~Tmain_form_secretary() override;
 
     patient_workspace& workspace() { return workspace_; }
 
@@ -31,10 +34,12 @@ public:
     QWidget* TabSheet_billing = nullptr;
     QWidget* TabSheet_configuration = nullptr;
     TPatients_panel* Panel_patients = nullptr;
+    TBilling_panel* Panel_billing = nullptr;
     QLabel* Label_version = nullptr;
 
 private:
     patient_workspace workspace_;
+    TDataModule_secretary_side& data_module_;
 };
 
 } // namespace quillchart

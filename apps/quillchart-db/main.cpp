@@ -1,5 +1,6 @@
 // quillchart-db: creates, starts, stops and upgrades a Quillchart database server.
 #include "demo_data.h"
+#include "server/code_sets.h"
 #include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "server/odbc_dsn.h"
@@ -7,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -40,6 +42,12 @@ const char* const help_text = R"(Commands:
   demo-logins Print the demo users and their passwords.
   write-dsn   Write the ODBC data source again (name from --dsn).
   audit       Check the database against the security model; exit 1 on a finding.
+  import-codes FILE  Load a billing code set from its published file, replacing
+              the set loaded before: --code-set icd10cm (the ICD-10-CM order
+              file), icd9cm (the ICD-9-CM long-description file), hcpcs (the
+              HCPCS Level II fixed-width file) or cpt (a licensed CPT list, one
+              "code<TAB>description" per line). A malformed record rejects the
+              whole file with its line number; nothing is loaded from it.
   statement-timeout  Show the statement timeout of every login (30s at first), or
               set it with --timeout (e.g. 45s, 2min) on every login at once.
 
@@ -153,12 +161,35 @@ void seed_demo(const LocalCluster& cluster) {
         out() << "demo data: " << name << Qt::endl;
     for (const QString& done : add_demo_handwriting(*database) + move_demo_day(*database))
         out() << "demo data: " << done << Qt::endl;
+    // A small code set for the billing form, only into code tables that are still empty:
+    // codes a practice loaded stay.
+    const std::pair<CodeSet, const char*> demo_codes[] = {
+        {CodeSet::icd10cm, "icd10cm_order_demo.txt"},
+        {CodeSet::hcpcs, "hcpcs_anweb_demo.txt"},
+        {CodeSet::cpt, "cpt_demo.txt"},
+    };
+    for (const auto& [set, name] : demo_codes) {
+        const QString count =
+            set == CodeSet::icd10cm
+                ? QStringLiteral("SELECT count(*) FROM quillchart.icd9diag WHERE code_system = $1")
+            : set == CodeSet::hcpcs ? QStringLiteral("SELECT count(*) FROM quillchart.hcpcs WHERE $1 <> ''")
+                                    : QStringLiteral("SELECT count(*) FROM quillchart.cpt_code WHERE $1 <> ''");
+        if (database->query(count, {code_set_title(set)}).value(0).value(0) != QLatin1String("0"))
+            continue;
+        QFile file(QStringLiteral(":/quillchart/demo_codes/") + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw AdminError(QStringLiteral("Missing bundled file %1").arg(file.fileName()));
+        const int loaded = load_code_set(*database, set, parse_code_file(set, file.readAll()));
+        out() << "demo data: " << loaded << " " << code_set_title(set) << " codes" << Qt::endl;
+    }
 }
 
 int run(const QCommandLineParser& parser) {
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 1) {
-        err() << "quillchart-db: name one command; see --help" << Qt::endl;
+    const int expected = positional.value(0) == QLatin1String("import-codes") ? 2 : 1;
+    if (positional.size() != expected) {
+        err() << "quillchart-db: name one command (import-codes also its file); see --help"
+              << Qt::endl;
         return 2;
     }
     const QString command = positional.first();
@@ -262,6 +293,35 @@ int run(const QCommandLineParser& parser) {
             out() << "catalog audit: no findings" << Qt::endl;
         return findings.isEmpty() ? 0 : 1;
     }
+    if (command == QLatin1String("import-codes")) {
+        const std::optional<CodeSet> set = code_set_named(parser.value(QStringLiteral("code-set")));
+        if (!set)
+            throw AdminError(QStringLiteral("--code-set takes icd10cm, icd9cm, hcpcs or cpt."));
+        // A regular file of sensible size: the full ICD-10-CM order file is about 30 MB.
+        const QFileInfo info(positional.at(1));
+        if (!info.isFile() || info.size() > 512LL * 1024 * 1024)
+            throw AdminError(QStringLiteral("%1 is not a regular file of at most 512 MB.")
+                                 .arg(positional.at(1)));
+        QFile file(positional.at(1));
+        if (!file.open(QIODevice::ReadOnly))
+            throw AdminError(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        err() << "Reading " << file.fileName() << "..." << Qt::endl;
+        QVector<CodeRecord> records;
+        try {
+            records = parse_code_file(*set, file.readAll());
+        } catch (const AdminError& error) {
+            throw AdminError(QStringLiteral("%1 rejected, nothing loaded: %2")
+                                 .arg(file.fileName(), error.text()));
+        }
+        auto database = cluster.connect_superuser(cluster.database());
+        const int loaded = load_code_set(*database, *set, records, [](int done, int total) {
+            err() << "\rLoading " << done << " of " << total
+                  << " codes" << Qt::flush;
+        });
+        err() << Qt::endl;
+        out() << loaded << " " << code_set_title(*set) << " codes loaded." << Qt::endl;
+        return 0;
+    }
     if (command == QLatin1String("statement-timeout")) {
         auto database = cluster.connect_superuser(cluster.database());
         if (parser.isSet(QStringLiteral("timeout")))
@@ -297,6 +357,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("last-name"), QStringLiteral("add-user: last name."), QStringLiteral("text")},
         {QStringLiteral("timeout"), QStringLiteral("statement-timeout: the new timeout."),
          QStringLiteral("time")},
+        {QStringLiteral("code-set"), QStringLiteral("import-codes: icd10cm, icd9cm, hcpcs or cpt."),
+         QStringLiteral("set")},
     });
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("See the list above."));
     parser.process(application);

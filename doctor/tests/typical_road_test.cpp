@@ -1,4 +1,5 @@
 #include "../../ink/tests/ink_widget_test_support.h"
+#include "billing/Form_billing_unit.h"
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
@@ -98,8 +99,15 @@ void TypicalRoadTest::doctor_writes_a_progress_note() {
     form->vital_field(1)->set_text(QStringLiteral("118/76"));
     auto* save_exit = form->findChild<QPushButton*>(QStringLiteral("Button_save_exit"));
     QVERIFY(save_exit);
+    // Closing after the save asks for the visit's bill; Yes opens the billing form.
+    int billed_patient = 0;
+    main_form.run_billing_form = [&billed_patient](QWidget*, billing_form_request& request) {
+        billed_patient = request.patient_id;
+        return false;
+    };
     QTest::mouseClick(save_exit, Qt::LeftButton);
     QVERIFY2(!form->isVisible(), qPrintable(recorded.texts().join(QLatin1Char('|'))));
+    QCOMPARE(billed_patient, patient_id);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The day sheet shows the visit closed without a refresh; reopen it from there.

@@ -48,6 +48,11 @@ for sample in wpftest_inkcanvas_inkcollection.isf libisfqt_signature.isf; do
   copies=$(sql "SELECT count(*) FROM quillchart.table_progress_notes WHERE image_note = decode('$hex', 'hex')")
   [ "$copies" -gt 0 ] || fail "no demo note holds the sample $sample as it is"
 done
+# The billing form finds demo codes of each table.
+codes=$(sql "SELECT (SELECT count(*) FROM quillchart.icd9diag WHERE billable) > 100
+                AND (SELECT count(*) FROM quillchart.hcpcs) > 20
+                AND (SELECT count(*) FROM quillchart.cpt_code) > 20")
+[ "$codes" = t ] || fail "the demo code tables are nearly empty"
 # Three days later the demo still opens on a day sheet of today, and tomorrow's list follows.
 on_day() {
   sql "SELECT count(*) FROM quillchart.table_appointments a JOIN quillchart.table_users u
