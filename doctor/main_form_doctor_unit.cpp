@@ -368,7 +368,13 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
         form->cursor().page_size = 10;
         form->set_opened_without_appointment(opened_without_appointment_);
         form->set_appointment_comments(kept_comments_);
-        form->set_open_billing([this, form, patient, visit, comments = kept_comments_] {
+        // A chart can outlive this window (it is closed last when the program ends), so
+        // the billing form is asked for only while this window is still there.
+        form->set_open_billing([self = QPointer<Tmain_form_doctor>(this), form, patient, visit,
+                                comments = kept_comments_] {
+            if (!self)
+                return false;
+            Tmain_form_doctor* const main = self.data();
             billing_form_request request;
             request.patient_id = patient.patient_id;
             request.first_name = patient.first_name;
@@ -377,13 +383,13 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
             request.comments = comments;
             request.default_start = visit.a_date ? QDateTime(*visit.a_date, visit.a_time)
                                                  : QDateTime::currentDateTime();
-            request.show_picture =
-                data_module_.cfg.application_ink_pure || data_module_.cfg.save_ink_as == 1;
-            request.pen_size = data_module_.cfg.pen_size;
-            request.pen_ignore_pressure = data_module_.cfg.pen_ignore_presure;
+            request.show_picture = main->data_module_.cfg.application_ink_pure ||
+                                   main->data_module_.cfg.save_ink_as == 1;
+            request.pen_size = main->data_module_.cfg.pen_size;
+            request.pen_ignore_pressure = main->data_module_.cfg.pen_ignore_presure;
             TBill bill;
             request.bill = &bill;
-            return run_billing_form(form, request);
+            return main->run_billing_form(form, request);
         });
     } catch (const std::exception& error) {
         log_error(QStringLiteral("Unable to create the Progress Notes Parameters.\r\nReason: ") +
