@@ -416,10 +416,12 @@ void odbc_statement::bind(const std::vector<sql_value>& parameters) {
             buffer.data = null ? QByteArray() : parameter.value().toByteArray();
             if (!null)
                 buffer.indicator = SQLLEN(buffer.data.size());
-            status = SQLBindParameter(
-                statement, number, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                std::max<SQLULEN>(1, SQLULEN(buffer.data.size())), 0, buffer.data.data(),
-                SQLLEN(buffer.data.size()), &buffer.indicator);
+            // The driver only reads the bytes: pointing at the caller's own copy saves a copy.
+            status = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                      SQL_LONGVARBINARY,
+                                      std::max<SQLULEN>(1, SQLULEN(buffer.data.size())), 0,
+                                      const_cast<char*>(buffer.data.constData()),
+                                      SQLLEN(buffer.data.size()), &buffer.indicator);
             break;
         }
         }
