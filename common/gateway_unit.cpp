@@ -314,6 +314,10 @@ result_set gateway_connection::run(const QString& statement_text, const QString&
                                    const std::vector<sql_value>& values) {
     if (statement_trace)
         statement_trace(statement_text);
+    return run(sql, values);
+}
+
+result_set gateway_connection::run(const QString& sql, const std::vector<sql_value>& values) {
     if (!connection_.is_connected())
         throw gateway_error(closed_database_text);
     // Outside a transaction the connection is in autocommit: the statement has committed, or
@@ -377,10 +381,11 @@ bool gateway_connection::run_single_procedure(const procedure_call& call,
         show_information(QStringLiteral("Exists a transaction in progress."));
         rollback_transaction();
     }
+    if (statement_trace)
+        statement_trace(call.statement_text());
     const std::vector<sql_value> values = call.bound_values();
     try {
-        const QString sql = single_statement_sql(call, values);
-        result_set result = run(statement_trace ? call.statement_text() : QString(), sql, values);
+        result_set result = run(single_statement_sql(call, values), values);
         if (outputs)
             *outputs = std::move(result);
         return true;

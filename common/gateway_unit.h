@@ -8,8 +8,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 // How the programs call the server: a call value per procedure that is written to logs as
@@ -174,6 +174,7 @@ public:
 private:
     result_set run(const QString& statement_text, const QString& sql,
                    const std::vector<sql_value>& values);
+    result_set run(const QString& sql, const std::vector<sql_value>& values);
     bool run_single_procedure(const procedure_call& call, const QString& failure_prefix,
                               QString& reason, result_set* outputs);
     // The statement a write of one statement runs: the call, with its refusal checked on the

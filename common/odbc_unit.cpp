@@ -320,10 +320,18 @@ void odbc_connection::rollback() {
         throw odbc_error(closed_database_text, {}, false);
     if (!in_transaction_)
         return;
-    in_transaction_ = false;
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK)) && !is_dead()) {
+        // Switching autocommit back on would commit what could not be rolled back; closing
+        // the connection makes the server undo it instead.
+        try {
+            fail(SQL_HANDLE_DBC, handle_.get(), QStringLiteral("Rollback"));
+        } catch (...) {
+            disconnect();
+            throw;
+        }
+    }
     // A lost link has ended the server's transaction already.
-    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK)) && !is_dead())
-        fail(SQL_HANDLE_DBC, handle_.get(), QStringLiteral("Rollback"));
+    in_transaction_ = false;
     set_autocommit(true);
 }
 
