@@ -360,8 +360,12 @@ struct odbc_statement::bound_buffer {
 
 void odbc_statement::bind(const std::vector<sql_value>& parameters) {
     SQLHSTMT statement = handle_.get();
-    SQLFreeStmt(statement, SQL_CLOSE);
-    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    // A statement that ran to its end was closed then; one that failed half way is now.
+    if (!closed_) {
+        SQLFreeStmt(statement, SQL_CLOSE);
+        SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    }
+    closed_ = false;
 
     std::vector<bound_buffer>& buffers = buffers_;
     buffers.assign(parameters.size(), bound_buffer());
@@ -440,7 +444,17 @@ void odbc_statement::bind(const std::vector<sql_value>& parameters) {
 
 QStringList odbc_statement::describe(const std::vector<sql_value>& parameters) {
     bind(parameters);
-    return column_names(nullptr);
+    return columns().names;
+}
+
+const odbc_statement::column_layout& odbc_statement::columns() {
+    // A prepared statement's columns never change: a changed function fails the statement.
+    if (!columns_) {
+        column_layout layout;
+        layout.names = column_names(&layout.types);
+        columns_ = std::move(layout);
+    }
+    return *columns_;
 }
 
 result_set odbc_statement::execute(const std::vector<sql_value>& parameters) {
@@ -452,6 +466,7 @@ result_set odbc_statement::execute(const std::vector<sql_value>& parameters) {
     result_set result = fetch_all();
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    closed_ = true;
     buffers_.clear();
     return result;
 }
@@ -478,13 +493,13 @@ QStringList odbc_statement::column_names(std::vector<short>* types) {
 
 result_set odbc_statement::fetch_all() {
     SQLHSTMT statement = handle_.get();
-    std::vector<SQLSMALLINT> types;
-    const QStringList names = column_names(&types);
-    const int column_count = int(names.size());
+    const column_layout& layout = columns();
+    const std::vector<SQLSMALLINT>& types = layout.types;
+    const int column_count = int(layout.names.size());
     if (column_count <= 0)
         return {};
 
-    result_set result(names);
+    result_set result(layout.names);
     for (;;) {
         const SQLRETURN status = SQLFetch(statement);
         if (status == SQL_NO_DATA)

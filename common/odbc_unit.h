@@ -9,6 +9,7 @@
 #include <QVector>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -209,7 +210,12 @@ public:
 
 private:
     struct bound_buffer;
+    struct column_layout {
+        QStringList names;
+        std::vector<short> types;
+    };
     void bind(const std::vector<sql_value>& parameters);
+    const column_layout& columns();
     QStringList column_names(std::vector<short>* types);
     result_set fetch_all();
     QVariant read_column(int column, short sql_data_type);
@@ -219,6 +225,8 @@ private:
     odbc_handle handle_;
     // What the bound parameters point at, kept until the next binding.
     std::vector<bound_buffer> buffers_;
+    bool closed_ = true;
+    std::optional<column_layout> columns_;
 };
 
 // Texts a connection string keeps apart from its syntax: values holding ";", "{" or "}"

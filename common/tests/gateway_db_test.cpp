@@ -162,7 +162,6 @@ TEST(OdbcLayer, BoundValuesComeBackUnchanged) {
         SCOPED_TRACE(c.cast);
         const result_set result = connection.execute(
             QStringLiteral("SELECT CAST(? AS %1) AS value").arg(c.cast), {c.value});
-        connection.commit();
         ASSERT_EQ(result.row_count(), 1);
         const QVariant& back = result.value(0, "value");
         EXPECT_EQ(back.isNull(), c.value.is_null());
@@ -181,7 +180,6 @@ TEST(OdbcLayer, BoundValuesComeBackUnchanged) {
         EXPECT_TRUE(error.has_sqlstate(QLatin1StringView("42883"))) << error.what();
         EXPECT_FALSE(error.link_lost());
     }
-    connection.rollback();
 }
 
 // A hot statement stays prepared however many others pass through the connection's cache.
