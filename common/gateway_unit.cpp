@@ -5,6 +5,7 @@
 #include "common/messages_unit.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace quillchart {
 
@@ -221,6 +222,7 @@ void gateway_connection::open() {
         throw gateway_error(login_failure_text(error, user_name_));
     }
     transaction_open_ = false;
+    single_statement_sql_.clear();
     try {
         if (after_connect)
             after_connect(*this);
@@ -273,7 +275,12 @@ bool gateway_connection::start_transaction(QString& reason) {
                  QStringLiteral(": the connection to the server was lost.");
         return false;
     }
-    // Autocommit is off: the driver opens the server's transaction with the first statement.
+    try {
+        connection_.begin();
+    } catch (const std::exception& error) {
+        reason = failure + exception_text(error);
+        return false;
+    }
     transaction_open_ = true;
     return true;
 }
@@ -307,23 +314,15 @@ result_set gateway_connection::run(const QString& statement_text, const QString&
                                    const std::vector<sql_value>& values) {
     if (statement_trace)
         statement_trace(statement_text);
+    return run(sql, values);
+}
+
+result_set gateway_connection::run(const QString& sql, const std::vector<sql_value>& values) {
     if (!connection_.is_connected())
         throw gateway_error(closed_database_text);
-    try {
-        result_set result = connection_.execute(sql, values);
-        if (!transaction_open_)
-            connection_.commit();
-        return result;
-    } catch (...) {
-        if (!transaction_open_) {
-            try {
-                connection_.rollback();
-            } catch (...) {
-                // The statement's own error is the one to report.
-            }
-        }
-        throw;
-    }
+    // Outside a transaction the connection is in autocommit: the statement has committed, or
+    // failed as a whole, by the time it returns.
+    return connection_.execute(sql, values);
 }
 
 result_set gateway_connection::execute(const procedure_call& call) {
@@ -332,11 +331,80 @@ result_set gateway_connection::execute(const procedure_call& call) {
                call.bound_values());
 }
 
+namespace {
+
+// The text of the refusal procedure_accepted raised, or nothing for any other error.
+std::optional<QString> refusal_of(const odbc_error& error) {
+    for (const odbc_diagnostic& record : error.diagnostics()) {
+        if (record.sqlstate != QLatin1String("QC001"))
+            continue;
+        // psqlODBC words a server error as the severity, ": ", the message, ";\n" and a line
+        // of its own.
+        static const QRegularExpression wording(QStringLiteral("^\\S+: (.*);\\n[^\\n]*$"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = wording.match(record.message);
+        return match.hasMatch() ? match.captured(1) : record.message;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString gateway_connection::single_statement_sql(const procedure_call& call,
+                                                 const std::vector<sql_value>& values) {
+    const QString plain = call.bound_sql();
+    const auto known = single_statement_sql_.find(plain);
+    if (known != single_statement_sql_.end())
+        return known->second;
+    if (!connection_.is_connected())
+        throw gateway_error(closed_database_text);
+    // A refusal fails the statement, so that the server keeps nothing of it. Whether the
+    // procedure's row has a str_result to check shows when the server prepares the checked
+    // statement, before anything runs; prepared once, it is the statement every later call
+    // of the procedure runs.
+    QString sql = plain + QStringLiteral(" WHERE procedure_accepted(str_result)");
+    try {
+        connection_.result_columns(sql, values);
+    } catch (const odbc_error& error) {
+        if (!error.has_sqlstate(QLatin1StringView("42703"))) // no such column
+            throw;
+        sql = plain;
+    }
+    single_statement_sql_.emplace(plain, sql);
+    return sql;
+}
+
+bool gateway_connection::run_single_procedure(const procedure_call& call,
+                                              const QString& failure_prefix, QString& reason,
+                                              result_set* outputs) {
+    if (transaction_open_) {
+        show_information(QStringLiteral("Exists a transaction in progress."));
+        rollback_transaction();
+    }
+    if (statement_trace)
+        statement_trace(call.statement_text());
+    const std::vector<sql_value> values = call.bound_values();
+    try {
+        result_set result = run(single_statement_sql(call, values), values);
+        if (outputs)
+            *outputs = std::move(result);
+        return true;
+    } catch (const odbc_error& error) {
+        const std::optional<QString> refusal = refusal_of(error);
+        reason = refusal ? *refusal : failure_prefix + exception_text(error);
+    } catch (const std::exception& error) {
+        reason = failure_prefix + exception_text(error);
+    }
+    return false;
+}
+
 bool gateway_connection::run_procedure(const procedure_call& call, const QString& failure_prefix,
                                        QString& reason,
                                        const binary_statement_builder& binary_statement,
                                        result_set* outputs) {
     reason.clear();
+    if (!binary_statement)
+        return run_single_procedure(call, failure_prefix, reason, outputs);
     if (!start_transaction(reason))
         return false;
     bool stored = false;
@@ -348,9 +416,8 @@ bool gateway_connection::run_procedure(const procedure_call& call, const QString
         if (!str_result.isEmpty()) {
             reason = str_result;
         } else {
-            if (binary_statement)
-                if (const std::optional<procedure_call> follow_up = binary_statement(result))
-                    execute(*follow_up);
+            if (const std::optional<procedure_call> follow_up = binary_statement(result))
+                execute(*follow_up);
             stored = commit_transaction(reason);
             if (stored && outputs)
                 *outputs = result;

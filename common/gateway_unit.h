@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 // How the programs call the server: a call value per procedure that is written to logs as
@@ -144,13 +145,16 @@ public:
     void rollback_transaction() noexcept;
     bool in_transaction() const { return transaction_open_; }
 
-    // Runs one call and returns its whole result. Outside a transaction the call is
-    // committed at once, as each statement was on its own before. Throws.
+    // Runs one call and returns its whole result. Outside a transaction the connection is in
+    // autocommit: the call commits in the round trip that runs it, or fails as a whole.
+    // Throws.
     result_set execute(const procedure_call& call);
 
-    // The shape of every write: a transaction; the call; a non-empty "str_result" column is
-    // the reason, unchanged; then the binary statement the builder makes from the call's
-    // outputs, if any; commit. Any failure rolls back, so both rows are stored or neither.
+    // The shape of every write. A non-empty "str_result" column is the reason, unchanged;
+    // any failure leaves nothing stored. With a binary statement builder: a transaction; the
+    // call; the binary statement the builder makes from the call's outputs, if any; commit,
+    // so both rows are stored or neither. Without one the call is a single statement in
+    // autocommit, one round trip, and the server itself undoes a refused call.
     using binary_statement_builder =
         std::function<std::optional<procedure_call>(const result_set& outputs)>;
     bool run_procedure(const procedure_call& call, const QString& failure_prefix, QString& reason,
@@ -170,11 +174,18 @@ public:
 private:
     result_set run(const QString& statement_text, const QString& sql,
                    const std::vector<sql_value>& values);
+    result_set run(const QString& sql, const std::vector<sql_value>& values);
+    bool run_single_procedure(const procedure_call& call, const QString& failure_prefix,
+                              QString& reason, result_set* outputs);
+    // The statement a write of one statement runs: the call, with its refusal checked on the
+    // server when the procedure's row has a str_result. Learnt once per connection.
+    QString single_statement_sql(const procedure_call& call, const std::vector<sql_value>& values);
 
     odbc_connection connection_;
     QString user_name_;
     QString password_;
     bool transaction_open_ = false;
+    std::unordered_map<QString, QString> single_statement_sql_;
 };
 
 // Points the log's lost-link watch at a connection, with the texts that mean the link is

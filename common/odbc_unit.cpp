@@ -200,26 +200,22 @@ void odbc_connection::connect(const QString& data_source, const QString& user,
         handle_.reset();
         throw odbc_error(message, std::move(records), false);
     }
+    // A new connection is in autocommit, the ODBC default.
     connected_ = true;
-    if (!succeeded(SQLSetConnectAttrW(handle_.get(), SQL_ATTR_AUTOCOMMIT,
-                                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
-        try {
-            fail(SQL_HANDLE_DBC, handle_.get(), QStringLiteral("Switching autocommit off"));
-        } catch (...) {
-            disconnect();
-            throw;
-        }
-    }
+    in_transaction_ = false;
+    autocommit_ = true;
 }
 
 void odbc_connection::disconnect() noexcept {
     statements_.clear();
     if (handle_ && connected_) {
         // An open transaction is not kept past the connection.
-        SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK);
+        if (in_transaction_)
+            SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK);
         SQLDisconnect(handle_.get());
     }
     connected_ = false;
+    in_transaction_ = false;
     handle_.reset();
 }
 
@@ -234,18 +230,29 @@ bool odbc_connection::is_dead() const {
 
 odbc_statement& odbc_connection::statement_for(const QString& sql) {
     auto found = statements_.find(sql);
-    if (found != statements_.end())
-        return *found->second;
-    // Statements built once per procedure are few; anything beyond that is not worth keeping.
-    if (statements_.size() >= 64)
-        statements_.clear();
+    if (found != statements_.end()) {
+        found->second.last_use = ++uses_;
+        return *found->second.statement;
+    }
+    if (statements_.size() >= statement_cache_size) {
+        const auto oldest = std::min_element(
+            statements_.begin(), statements_.end(),
+            [](const auto& a, const auto& b) { return a.second.last_use < b.second.last_use; });
+        statements_.erase(oldest);
+    }
     auto statement = std::make_unique<odbc_statement>(*this, sql);
-    return *statements_.emplace(sql, std::move(statement)).first->second;
+    cached_statement& cached = statements_[sql];
+    cached.statement = std::move(statement);
+    cached.last_use = ++uses_;
+    return *cached.statement;
 }
 
 result_set odbc_connection::execute(const QString& sql, const std::vector<sql_value>& parameters) {
     if (!connected_)
         throw odbc_error(closed_database_text, {}, false);
+    // Outside a transaction no statement may wait for a commit that never comes.
+    if (!in_transaction_)
+        set_autocommit(true);
     try {
         return statement_for(sql).execute(parameters);
     } catch (const odbc_error&) {
@@ -255,9 +262,43 @@ result_set odbc_connection::execute(const QString& sql, const std::vector<sql_va
     }
 }
 
+void odbc_connection::set_autocommit(bool on) {
+    if (autocommit_ == on)
+        return;
+    const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    if (!succeeded(SQLSetConnectAttrW(handle_.get(), SQL_ATTR_AUTOCOMMIT,
+                                      reinterpret_cast<SQLPOINTER>(mode), 0)))
+        fail(SQL_HANDLE_DBC, handle_.get(),
+             on ? QStringLiteral("Switching autocommit on")
+                : QStringLiteral("Switching autocommit off"));
+    autocommit_ = on;
+}
+
+void odbc_connection::begin() {
+    if (!connected_)
+        throw odbc_error(closed_database_text, {}, false);
+    // The driver sends BEGIN with the first statement; switching costs no round trip.
+    set_autocommit(false);
+    in_transaction_ = true;
+}
+
+QStringList odbc_connection::result_columns(const QString& sql,
+                                            const std::vector<sql_value>& parameters) {
+    if (!connected_)
+        throw odbc_error(closed_database_text, {}, false);
+    try {
+        return statement_for(sql).describe(parameters);
+    } catch (const odbc_error&) {
+        statements_.erase(sql);
+        throw;
+    }
+}
+
 void odbc_connection::commit() {
     if (!connected_)
         throw odbc_error(closed_database_text, {}, false);
+    if (!in_transaction_)
+        return;
     // psqlODBC answers a commit on a link it already knows is gone with success.
     if (is_dead())
         throw odbc_error(communication_link_failure +
@@ -265,13 +306,33 @@ void odbc_connection::commit() {
                          {}, true);
     if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_COMMIT)))
         fail(SQL_HANDLE_DBC, handle_.get(), QStringLiteral("Commit"));
+    // Only once the transaction has ended: switching on inside one would commit it.
+    in_transaction_ = false;
+    try {
+        set_autocommit(true);
+    } catch (const odbc_error&) {
+        // The work is committed; execute() switches autocommit on before the next statement.
+    }
 }
 
 void odbc_connection::rollback() {
     if (!connected_)
         throw odbc_error(closed_database_text, {}, false);
-    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK)))
-        fail(SQL_HANDLE_DBC, handle_.get(), QStringLiteral("Rollback"));
+    if (!in_transaction_)
+        return;
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, handle_.get(), SQL_ROLLBACK)) && !is_dead()) {
+        // Switching autocommit back on would commit what could not be rolled back; closing
+        // the connection makes the server undo it instead.
+        try {
+            fail(SQL_HANDLE_DBC, handle_.get(), QStringLiteral("Rollback"));
+        } catch (...) {
+            disconnect();
+            throw;
+        }
+    }
+    // A lost link has ended the server's transaction already.
+    in_transaction_ = false;
+    set_autocommit(true);
 }
 
 odbc_statement::odbc_statement(odbc_connection& connection, const QString& sql)
@@ -287,10 +348,8 @@ void odbc_statement::fail(const QString& context) {
     connection_.fail(SQL_HANDLE_STMT, handle_.get(), context);
 }
 
-namespace {
-
 // What one bound parameter points at; kept alive until the statement has run.
-struct bound_buffer {
+struct odbc_statement::bound_buffer {
     QByteArray data;
     SQL_DATE_STRUCT date = {};
     SQL_TIMESTAMP_STRUCT timestamp = {};
@@ -299,14 +358,17 @@ struct bound_buffer {
     SQLLEN indicator = 0;
 };
 
-} // namespace
-
-result_set odbc_statement::execute(const std::vector<sql_value>& parameters) {
+void odbc_statement::bind(const std::vector<sql_value>& parameters) {
     SQLHSTMT statement = handle_.get();
-    SQLFreeStmt(statement, SQL_CLOSE);
-    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    // A statement that ran to its end was closed then; one that failed half way is now.
+    if (!closed_) {
+        SQLFreeStmt(statement, SQL_CLOSE);
+        SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    }
+    closed_ = false;
 
-    std::vector<bound_buffer> buffers(parameters.size());
+    std::vector<bound_buffer>& buffers = buffers_;
+    buffers.assign(parameters.size(), bound_buffer());
     for (std::size_t index = 0; index < parameters.size(); ++index) {
         const sql_value& parameter = parameters[index];
         bound_buffer& buffer = buffers[index];
@@ -366,36 +428,55 @@ result_set odbc_statement::execute(const std::vector<sql_value>& parameters) {
             buffer.data = null ? QByteArray() : parameter.value().toByteArray();
             if (!null)
                 buffer.indicator = SQLLEN(buffer.data.size());
-            status = SQLBindParameter(
-                statement, number, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                std::max<SQLULEN>(1, SQLULEN(buffer.data.size())), 0, buffer.data.data(),
-                SQLLEN(buffer.data.size()), &buffer.indicator);
+            // The driver only reads the bytes: pointing at the caller's own copy saves a copy.
+            status = SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_BINARY,
+                                      SQL_LONGVARBINARY,
+                                      std::max<SQLULEN>(1, SQLULEN(buffer.data.size())), 0,
+                                      const_cast<char*>(buffer.data.constData()),
+                                      SQLLEN(buffer.data.size()), &buffer.indicator);
             break;
         }
         }
         if (!succeeded(status))
             fail(QStringLiteral("Binding a parameter"));
     }
+}
 
+QStringList odbc_statement::describe(const std::vector<sql_value>& parameters) {
+    bind(parameters);
+    return columns().names;
+}
+
+const odbc_statement::column_layout& odbc_statement::columns() {
+    // A prepared statement's columns never change: a changed function fails the statement.
+    if (!columns_) {
+        column_layout layout;
+        layout.names = column_names(&layout.types);
+        columns_ = std::move(layout);
+    }
+    return *columns_;
+}
+
+result_set odbc_statement::execute(const std::vector<sql_value>& parameters) {
+    bind(parameters);
+    SQLHSTMT statement = handle_.get();
     const SQLRETURN status = SQLExecute(statement);
     if (!succeeded(status) && status != SQL_NO_DATA)
         fail(QStringLiteral("Executing a statement"));
     result_set result = fetch_all();
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    closed_ = true;
+    buffers_.clear();
     return result;
 }
 
-result_set odbc_statement::fetch_all() {
+QStringList odbc_statement::column_names(std::vector<short>* types) {
     SQLHSTMT statement = handle_.get();
     SQLSMALLINT column_count = 0;
     if (!succeeded(SQLNumResultCols(statement, &column_count)))
         fail(QStringLiteral("Reading the result's columns"));
-    if (column_count <= 0)
-        return {};
-
     QStringList names;
-    std::vector<SQLSMALLINT> types;
     for (SQLUSMALLINT column = 1; column <= column_count; ++column) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT name_length = 0, data_type = 0, digits = 0, nullable = 0;
@@ -404,10 +485,21 @@ result_set odbc_statement::fetch_all() {
                                        &name_length, &data_type, &size, &digits, &nullable)))
             fail(QStringLiteral("Describing a result column"));
         names.append(from_wide(name, std::min<qsizetype>(name_length, std::size(name) - 1)));
-        types.push_back(data_type);
+        if (types)
+            types->push_back(data_type);
     }
+    return names;
+}
 
-    result_set result(names);
+result_set odbc_statement::fetch_all() {
+    SQLHSTMT statement = handle_.get();
+    const column_layout& layout = columns();
+    const std::vector<SQLSMALLINT>& types = layout.types;
+    const int column_count = int(layout.names.size());
+    if (column_count <= 0)
+        return {};
+
+    result_set result(layout.names);
     for (;;) {
         const SQLRETURN status = SQLFetch(statement);
         if (status == SQL_NO_DATA)

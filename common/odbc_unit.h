@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -132,8 +134,9 @@ private:
 
 class odbc_statement;
 
-// One connection to a data source. Autocommit is off: work runs in a transaction that ends
-// with commit() or rollback(). Used from one thread at a time.
+// One connection to a data source. It runs in autocommit: each statement commits on its own,
+// in the round trip that runs it. begin() opens a transaction that commit() or rollback()
+// ends, and autocommit resumes after it. Used from one thread at a time.
 class odbc_connection {
 public:
     odbc_connection();
@@ -152,9 +155,22 @@ public:
     // Prepares (once per text), binds and runs one statement; returns its rows when it has
     // any. Throws odbc_error.
     result_set execute(const QString& sql, const std::vector<sql_value>& parameters = {});
+    // The column names the statement's result will have, from the server's description of
+    // the prepared statement, without running it. Throws odbc_error.
+    QStringList result_columns(const QString& sql, const std::vector<sql_value>& parameters);
 
+    // Switches autocommit off; the server's transaction begins with the next statement.
+    void begin();
+    bool in_transaction() const { return in_transaction_; }
+    // Both end the transaction begun with begin() and switch autocommit back on; outside
+    // one they do nothing.
     void commit();
     void rollback();
+
+    // How many prepared statements a connection keeps: more than the procedures one
+    // program calls.
+    static constexpr std::size_t statement_cache_size = 256;
+    std::size_t cached_statement_count() const { return statements_.size(); }
 
     void* handle() const { return handle_.get(); }
 
@@ -163,12 +179,21 @@ public:
 
 private:
     odbc_statement& statement_for(const QString& sql);
+    void set_autocommit(bool on);
 
     std::shared_ptr<odbc_environment> environment_;
     odbc_handle handle_;
     bool connected_ = false;
-    // Prepared statements by their text: a repeated call skips the server's parse.
-    std::unordered_map<QString, std::unique_ptr<odbc_statement>> statements_;
+    bool in_transaction_ = false;
+    bool autocommit_ = true;
+    // Prepared statements by their text, each prepared on the server once per connection; the
+    // least recently used goes when the cache is full.
+    struct cached_statement {
+        std::unique_ptr<odbc_statement> statement;
+        std::uint64_t last_use = 0;
+    };
+    std::unordered_map<QString, cached_statement> statements_;
+    std::uint64_t uses_ = 0;
 };
 
 // A prepared statement of a connection.
@@ -180,14 +205,28 @@ public:
     odbc_statement& operator=(const odbc_statement&) = delete;
 
     result_set execute(const std::vector<sql_value>& parameters);
+    // The names of the result's columns, known before the statement runs.
+    QStringList describe(const std::vector<sql_value>& parameters);
 
 private:
+    struct bound_buffer;
+    struct column_layout {
+        QStringList names;
+        std::vector<short> types;
+    };
+    void bind(const std::vector<sql_value>& parameters);
+    const column_layout& columns();
+    QStringList column_names(std::vector<short>* types);
     result_set fetch_all();
     QVariant read_column(int column, short sql_data_type);
     [[noreturn]] void fail(const QString& context);
 
     odbc_connection& connection_;
     odbc_handle handle_;
+    // What the bound parameters point at, kept until the next binding.
+    std::vector<bound_buffer> buffers_;
+    bool closed_ = true;
+    std::optional<column_layout> columns_;
 };
 
 // Texts a connection string keeps apart from its syntax: values holding ";", "{" or "}"

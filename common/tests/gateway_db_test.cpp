@@ -66,6 +66,27 @@ protected:
                     UPDATE gateway_test.notes n SET image = sp_note_save_image.image
                         WHERE n.note_id = sp_note_save_image.note_id;
                 END $$;
+            CREATE FUNCTION gateway_test.sp_note_save_with_image(note text, image bytea,
+                                                                 OUT str_result text, OUT note_id integer)
+                LANGUAGE sql AS $$
+                    INSERT INTO gateway_test.notes (note, image) VALUES (note, image)
+                        RETURNING ''::text, notes.note_id $$;
+            CREATE FUNCTION gateway_test.sp_note_select_image(note_id integer, OUT image bytea)
+                LANGUAGE sql AS $$
+                    SELECT n.image FROM gateway_test.notes n WHERE n.note_id = sp_note_select_image.note_id $$;
+            CREATE FUNCTION gateway_test.sp_note_save_failing(note text) RETURNS void
+                LANGUAGE plpgsql AS $$
+                BEGIN
+                    INSERT INTO gateway_test.notes (note) VALUES (note);
+                    RAISE EXCEPTION 'the server failed after the insert';
+                END $$;
+            CREATE FUNCTION gateway_test.sp_note_count(note text) RETURNS integer
+                LANGUAGE sql AS 'SELECT count(*)::integer FROM gateway_test.notes n WHERE n.note = $1';
+            CREATE FUNCTION gateway_test.sp_times_prepared(pattern text, OUT statements integer,
+                                                           OUT runs integer)
+                LANGUAGE sql AS $$
+                    SELECT count(*)::integer, sum(generic_plans + custom_plans)::integer
+                    FROM pg_prepared_statements WHERE strpos(statement, pattern) > 0 $$;
             CREATE FUNCTION gateway_test.sp_medical_only() RETURNS integer LANGUAGE sql AS 'SELECT 1';
             REVOKE ALL ON FUNCTION gateway_test.sp_medical_only() FROM PUBLIC;
             GRANT EXECUTE ON FUNCTION gateway_test.sp_medical_only() TO quillchart_medical;
@@ -141,7 +162,6 @@ TEST(OdbcLayer, BoundValuesComeBackUnchanged) {
         SCOPED_TRACE(c.cast);
         const result_set result = connection.execute(
             QStringLiteral("SELECT CAST(? AS %1) AS value").arg(c.cast), {c.value});
-        connection.commit();
         ASSERT_EQ(result.row_count(), 1);
         const QVariant& back = result.value(0, "value");
         EXPECT_EQ(back.isNull(), c.value.is_null());
@@ -160,7 +180,52 @@ TEST(OdbcLayer, BoundValuesComeBackUnchanged) {
         EXPECT_TRUE(error.has_sqlstate(QLatin1StringView("42883"))) << error.what();
         EXPECT_FALSE(error.link_lost());
     }
-    connection.rollback();
+}
+
+// A hot statement stays prepared however many others pass through the connection's cache.
+TEST(OdbcLayer, StatementCacheKeepsWhatIsInUse) {
+    odbc_connection connection;
+    const TestLogin& doctor = test_environment().medical;
+    connection.connect(test_environment().dsn, doctor.login, doctor.password);
+    const int rounds = int(odbc_connection::statement_cache_size) + 40;
+    for (int round = 0; round < rounds; ++round) {
+        connection.execute("SELECT CAST(? AS integer) AS hot", {sql_value::integer(round)});
+        connection.execute(QStringLiteral("SELECT %1 + CAST(? AS integer) AS cold").arg(round),
+                           {sql_value::integer(round)});
+    }
+    EXPECT_EQ(connection.cached_statement_count(), odbc_connection::statement_cache_size);
+    const result_set hot = connection.execute(
+        "SELECT count(*)::integer, sum(generic_plans + custom_plans)::integer FROM "
+        "pg_prepared_statements WHERE statement = 'SELECT CAST($1 AS integer) AS hot'");
+    EXPECT_EQ(hot.value(0, 0).toInt(), 1);
+    EXPECT_EQ(hot.value(0, 1).toInt(), rounds);
+}
+
+// Each procedure's statement is prepared on the server once and run again and again; a
+// reconnect prepares it anew on the new session.
+TEST_F(GatewayProcedures, StatementsArePreparedOncePerConnection) {
+    const TestLogin login = new_login("qc_gw_prepared", server::generate_password());
+    auto connection = connect_as(login);
+    const auto prepared = [&] {
+        const result_set seen = connection->execute(
+            procedure_call("gateway_test.sp_times_prepared").text("gateway_test.sp_note_save("));
+        return std::pair{seen.value(0, "statements").toInt(), seen.value(0, "runs").toInt()};
+    };
+    QString reason;
+    for (int round = 0; round < 5; ++round)
+        ASSERT_TRUE(connection->run_procedure(note_save("prepared once", ""), failure, reason))
+            << text_of(reason);
+    EXPECT_EQ(prepared(), std::pair(1, 5));
+
+    superuser()->query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = $1",
+                       {login.login});
+    EXPECT_FALSE(connection->run_procedure(note_save("on a lost link", ""), failure, reason));
+    EXPECT_TRUE(reason.contains(communication_link_failure)) << text_of(reason);
+    connection->open();
+    ASSERT_TRUE(connection->run_procedure(note_save("prepared anew", ""), failure, reason))
+        << text_of(reason);
+    EXPECT_EQ(prepared(), std::pair(1, 1));
+    EXPECT_EQ(stored_notes("prepared anew"), 1);
 }
 
 TEST_F(GatewayProcedures, EmptyStrResultCommitsAndAnyOtherTextRefusesUnchanged) {
@@ -213,19 +278,155 @@ TEST_F(GatewayProcedures, TransactionLeftOpenIsRolledBackWithANotice) {
     EXPECT_EQ(stored_notes("left uncommitted"), 0);
 }
 
-TEST_F(GatewayProcedures, FailedCommitIsReportedAndRolledBack) {
+// A write of one statement runs in autocommit; whatever makes it fail, nothing of it stays,
+// the reason is the one a transaction would have given, and the next call works.
+TEST_F(GatewayProcedures, FailedSingleStatementWriteLeavesNothing) {
     auto connection = connect_as(test_environment().medical);
     QString reason;
     ASSERT_TRUE(
         connection->run_procedure(note_save("first of a code", "", "code-1"), failure, reason));
-    // The unique code is checked only at commit.
+
+    // The procedure wrote its row, then refused: the refusal comes back unchanged.
+    for (const QString& refusal :
+         {QStringLiteral("Unable to: the chart is locked."),
+          QStringLiteral("  Two lines;\r\nthe second ends in a semicolon;"),
+          QString::fromUtf8("Ümlaut € \"quoted\"; ERROR: not the driver's")}) {
+        EXPECT_FALSE(connection->run_procedure(note_save("refused alone", refusal), failure,
+                                               reason));
+        EXPECT_EQ(reason, refusal);
+    }
+    EXPECT_EQ(stored_notes("refused alone"), 0);
+
+    // The server failed after the insert, or the deferred unique code failed at the end.
+    EXPECT_FALSE(connection->run_procedure(
+        procedure_call("gateway_test.sp_note_save_failing").text("failed alone"), failure, reason));
+    EXPECT_EQ(reason.left(failure.size()), failure);
+    EXPECT_TRUE(reason.contains("the server failed after the insert")) << text_of(reason);
     EXPECT_FALSE(
         connection->run_procedure(note_save("second of a code", "", "code-1"), failure, reason));
+    EXPECT_EQ(reason.left(failure.size()), failure);
+    EXPECT_TRUE(reason.contains("duplicate key")) << text_of(reason);
+    EXPECT_EQ(stored_notes("failed alone"), 0);
+    EXPECT_EQ(stored_notes("second of a code"), 0);
+
+    EXPECT_FALSE(connection->in_transaction());
+    ASSERT_TRUE(connection->run_procedure(note_save("after the failures", ""), failure, reason))
+        << text_of(reason);
+    EXPECT_EQ(stored_notes("after the failures"), 1);
+}
+
+TEST_F(GatewayProcedures, FailedCommitIsReportedAndRolledBack) {
+    auto connection = connect_as(test_environment().medical);
+    QString reason;
+    ASSERT_TRUE(
+        connection->run_procedure(note_save("first of a later code", "", "code-2"), failure, reason));
+    // Inside a transaction the unique code is checked only at commit.
+    ASSERT_TRUE(connection->start_transaction(reason));
+    connection->execute(note_save("second of a later code", "", "code-2"));
+    EXPECT_FALSE(connection->commit_transaction(reason));
     EXPECT_TRUE(reason.startsWith("Unable to commit the transactaion.\r\nError: "))
         << text_of(reason);
     EXPECT_TRUE(reason.contains("duplicate key")) << text_of(reason);
-    EXPECT_EQ(stored_notes("second of a code"), 0);
+    EXPECT_EQ(stored_notes("second of a later code"), 0);
     EXPECT_FALSE(connection->in_transaction());
+
+    // Back in autocommit: a write is there for everyone as soon as it returns.
+    connection->execute(note_save("after the failed commit", ""));
+    EXPECT_EQ(stored_notes("after the failed commit"), 1);
+}
+
+// Outside a transaction every call stands alone: a read sees what others committed a moment
+// ago. Inside one nothing is seen by others until the commit, and a rollback leaves nothing.
+TEST_F(GatewayProcedures, TransactionsAreExplicitAndEverythingElseCommitsAtOnce) {
+    auto writer = connect_as(test_environment().medical);
+    auto reader = connect_as(test_environment().medical);
+    const auto count_seen_by = [](gateway_connection& connection, const QString& note) {
+        return connection
+            .execute(procedure_call("gateway_test.sp_note_count").text(note))
+            .value(0, 0)
+            .toInt();
+    };
+
+    EXPECT_EQ(count_seen_by(*reader, "shared at once"), 0);
+    writer->execute(note_save("shared at once", ""));
+    EXPECT_EQ(count_seen_by(*reader, "shared at once"), 1);
+
+    QString reason;
+    ASSERT_TRUE(writer->start_transaction(reason)) << text_of(reason);
+    writer->execute(note_save("inside a transaction", ""));
+    writer->execute(note_save("inside a transaction", ""));
+    EXPECT_EQ(count_seen_by(*writer, "inside a transaction"), 2);
+    EXPECT_EQ(count_seen_by(*reader, "inside a transaction"), 0);
+    writer->rollback_transaction();
+    EXPECT_EQ(stored_notes("inside a transaction"), 0);
+
+    ASSERT_TRUE(writer->start_transaction(reason)) << text_of(reason);
+    writer->execute(note_save("committed together", ""));
+    EXPECT_EQ(count_seen_by(*reader, "committed together"), 0);
+    ASSERT_TRUE(writer->commit_transaction(reason)) << text_of(reason);
+    EXPECT_EQ(count_seen_by(*reader, "committed together"), 1);
+
+    // A failed statement inside the transaction: the caller rolls back, and the connection
+    // is back in autocommit for the next call.
+    ASSERT_TRUE(writer->start_transaction(reason)) << text_of(reason);
+    writer->execute(note_save("before a failure", ""));
+    EXPECT_THROW(writer->execute(procedure_call("gateway_test.sp_note_save_failing").text("x")),
+                 odbc_error);
+    writer->rollback_transaction();
+    writer->execute(note_save("after a rollback", ""));
+    EXPECT_EQ(stored_notes("before a failure"), 0);
+    EXPECT_EQ(count_seen_by(*reader, "after a rollback"), 1);
+}
+
+// Binary values travel bound, whole and unchanged, at every size a payload comes in: one
+// statement in autocommit and the binary statement of a transaction alike.
+TEST_F(GatewayProcedures, BinaryValuesRoundTripAtEverySize) {
+    auto connection = connect_as(test_environment().medical);
+    QByteArray megabytes(3 * 1024 * 1024 + 7, '\0');
+    for (qsizetype index = 0; index < megabytes.size(); ++index)
+        megabytes[index] = char((index * 131 + index / 251) & 0xff);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"no bytes", QByteArray("")},
+        {"one zero byte", QByteArray(1, '\0')},
+        {"one byte", QByteArray(1, '\xff')},
+        {"50 KB", megabytes.left(50 * 1024)},
+        {"3 MB", megabytes},
+    };
+    const auto read_back = [&](int note_id) {
+        result_set result;
+        QString reason;
+        EXPECT_TRUE(connection->open_query(
+            procedure_call("gateway_test.sp_note_select_image").integer(note_id), result,
+            unable_to("read the image"), reason))
+            << text_of(reason);
+        return result.value(0, "image");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString reason;
+        result_set outputs;
+        ASSERT_TRUE(connection->run_procedure(
+            procedure_call("gateway_test.sp_note_save_with_image")
+                .text("bytes alone")
+                .bytes(c.bytes)
+                .output("@str_result", sql_type::text)
+                .output("@note_id", sql_type::integer),
+            failure, reason, {}, &outputs))
+            << text_of(reason);
+        const QVariant alone = read_back(outputs.value(0, "note_id").toInt());
+        EXPECT_FALSE(alone.isNull());
+        EXPECT_EQ(alone.toByteArray(), c.bytes);
+
+        ASSERT_TRUE(connection->run_procedure(note_save("bytes after", ""), failure, reason,
+                                              image(c.bytes), &outputs))
+            << text_of(reason);
+        const QVariant after = read_back(outputs.value(0, "note_id").toInt());
+        EXPECT_FALSE(after.isNull());
+        EXPECT_EQ(after.toByteArray(), c.bytes);
+    }
 }
 
 TEST_F(GatewayProcedures, RefusedRightIsRecognisedAsPermission) {
