@@ -6,9 +6,11 @@
 #include "common/messages_unit.h"
 #include "common/single_instance_unit.h"
 #include "common/startup_unit.h"
+#include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "testing/test_environment.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +85,19 @@ void forget_session_rows(const QString& login) {
     database->query(QStringLiteral("DELETE FROM quillchart.table_logs WHERE login_name = $1"), {login});
 }
 
+// A login of this test process alone (its name fits the logon window's 20 characters): the
+// audit rows it writes are not mixed with those
+// of other tests that log in at the same time with the shared test logins.
+attempt own_login(server::UserKind kind, const QString& role) {
+    attempt login{QStringLiteral("qcs_%1_%2").arg(role).arg(QCoreApplication::applicationPid()),
+                  server::generate_password(16)};
+    auto database =
+        server::LocalCluster(test_environment().data_dir).connect_superuser(QStringLiteral("quillchart"));
+    if (!server::login_exists(*database, login.user))
+        server::add_user(*database, {login.user, kind, QStringLiteral("Test"), role, login.password});
+    return login;
+}
+
 } // namespace
 
 class StartupTest : public QObject {
@@ -138,17 +153,17 @@ private slots:
     // An office user reaches the server, is refused by doctordesk, and the session's two
     // audit rows are both written.
     void office_user_refused_by_doctordesk_with_both_audit_rows() {
-        const auto& office = test_environment().office;
-        forget_session_rows(office.login);
+        const attempt office = own_login(server::UserKind::office_staff, QStringLiteral("off"));
+        forget_session_rows(office.user);
         TRecorded_messages messages;
         auto startup = started(doctordesk_profile());
         Tlogon_form_keyboard window;
-        logon_driver driver(window, {{office.login, office.password}});
+        logon_driver driver(window, {office});
         QCOMPARE(startup->login(window), login_outcome::refused_kind);
         QVERIFY(messages.contains(QStringLiteral("Sorry, This application is only for Medical Staff users.")));
-        QCOMPARE(session_rows(office.login), QStringList{QStringLiteral("user logged in")});
+        QCOMPARE(session_rows(office.user), QStringList{QStringLiteral("user logged in")});
         startup.reset();
-        QCOMPARE(session_rows(office.login),
+        QCOMPARE(session_rows(office.user),
                  (QStringList{QStringLiteral("user logged in"), QStringLiteral("user logged out")}));
     }
 
@@ -198,8 +213,8 @@ private slots:
 
     // Cancel at the first logon window: no session, and doctordesk writes no closing line.
     void cancel_ends_without_a_session() {
-        const auto& doctor = test_environment().medical;
-        forget_session_rows(doctor.login);
+        const attempt doctor = own_login(server::UserKind::medical_staff, QStringLiteral("doc"));
+        forget_session_rows(doctor.user);
         TRecorded_messages messages;
         auto startup = started(doctordesk_profile());
         Tlogon_form_keyboard window;
@@ -207,7 +222,7 @@ private slots:
         QCOMPARE(startup->login(window), login_outcome::cancelled);
         QVERIFY(!startup->data_module()->Database1.connected());
         startup.reset();
-        QVERIFY(session_rows(doctor.login).isEmpty());
+        QVERIFY(session_rows(doctor.user).isEmpty());
         QVERIFY(!log_text().contains(QLatin1String("Application Closed")));
     }
 
