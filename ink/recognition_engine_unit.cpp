@@ -1,5 +1,7 @@
 #include "ink/recognition_engine_unit.h"
 
+#include "ink/stroke_reader.h"
+
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -95,6 +97,10 @@ TesseractEngine::TesseractEngine(EngineOptions options)
     }
     idle_[0].push_back(std::make_unique<Instance>(tessdata_, options_.language, false));
     idle_[1].push_back(std::make_unique<Instance>(tessdata_, options_.language, true));
+    // The stroke reader learns its characters now rather than in the first field.
+    if (options_.strokes) {
+        hershey_stroke_reader();
+    }
 }
 
 TesseractEngine::~TesseractEngine() = default;
@@ -379,6 +385,19 @@ double drawings_log_likelihood(std::span<const CharacterSteps> drawings, const s
     return best + std::log(sum / double(each.size()));
 }
 
+// How much the strokes count against the drawings: the drawings are read as a mixture of
+// several, the strokes once, and a character the engine dropped costs the drawings far more
+// than a character misjudged costs the strokes.
+constexpr double stroke_weight = 3.0;
+
+// How likely a value is by the drawings and by the strokes together: values both read well
+// come first.
+double value_log_likelihood(std::span<const CharacterSteps> drawings, const CharacterSteps& strokes,
+                            const std::string& text) {
+    const double drawn = drawings_log_likelihood(drawings, text);
+    return strokes.empty() ? drawn : drawn + stroke_weight * text_log_likelihood(strokes, text);
+}
+
 // Scores in 0..1 from log-likelihoods: each candidate's share of their total likelihood.
 void share_scores(std::vector<ScoredText>& texts, std::vector<ink::RecognitionAlternative>& out) {
     if (texts.empty()) {
@@ -399,7 +418,7 @@ void share_scores(std::vector<ScoredText>& texts, std::vector<ink::RecognitionAl
 // stays a choice.
 std::vector<ink::RecognitionAlternative>
 shaped_alternatives(const ink::ValueRules& rules, const ValueShapes& shapes,
-                    std::span<const CharacterSteps> drawings,
+                    std::span<const CharacterSteps> drawings, const CharacterSteps& strokes,
                     const std::vector<std::string>& readings, std::size_t wanted) {
     std::vector<std::string> texts;
     auto add = [&](const std::string& text) {
@@ -414,6 +433,13 @@ shaped_alternatives(const ink::ValueRules& rules, const ValueShapes& shapes,
             }
         }
     }
+    if (!strokes.empty()) {
+        for (const auto& pattern : shapes.patterns) {
+            for (const auto& found : decode_pattern(strokes, pattern, shapes.plausible, 6)) {
+                add(found.text);
+            }
+        }
+    }
     for (const auto& reading : readings) {
         if (settled({}, nullptr, shapes, reading)) {
             add(reading);
@@ -421,7 +447,7 @@ shaped_alternatives(const ink::ValueRules& rules, const ValueShapes& shapes,
     }
     std::vector<ScoredText> shaped;
     for (const auto& text : texts) {
-        shaped.push_back({text, drawings_log_likelihood(drawings, text)});
+        shaped.push_back({text, value_log_likelihood(drawings, strokes, text)});
     }
     std::stable_sort(shaped.begin(), shaped.end(), [](const auto& a, const auto& b) {
         return a.log_likelihood > b.log_likelihood;
@@ -458,6 +484,30 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
                            const ink::ValueRules& rules, std::size_t wanted, Deadline deadline) {
     FieldReading result;
     const ValueShapes shapes = value_shapes(rules);
+    CharacterSteps strokes;
+    if (!shapes.patterns.empty() && engine.strokes()) {
+        if (const auto reader = hershey_stroke_reader()) {
+            strokes = reader->read(line);
+        }
+    }
+    // The likeliest plausible value by the strokes alone: a drawing that reads the same needs
+    // no second opinion.
+    std::string stroke_value;
+    if (!strokes.empty()) {
+        double best = -1e300;
+        for (const auto& pattern : shapes.patterns) {
+            for (const auto& found : decode_pattern(strokes, pattern, shapes.plausible, 1)) {
+                if (found.log_likelihood > best) {
+                    best = found.log_likelihood;
+                    stroke_value = found.text;
+                }
+            }
+        }
+    }
+    auto strokes_agree = [&] {
+        return !stroke_value.empty() && std::find(result.readings.begin(), result.readings.end(),
+                                                  stroke_value) != result.readings.end();
+    };
     const double slant = estimate_slant(line);
     const ink::Ink upright = remove_slant(line, slant);
     const std::vector<Drawing>& drawn = drawings();
@@ -502,20 +552,21 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
         take(second.get());
     } else {
         take(read(0));
-        done = clear_entry();
+        done = clear_entry() || strokes_agree();
         if (!done) {
             take(read(1));
         }
     }
     // Two drawings that read the same well-formed value (or word-list entry) settle it;
     // otherwise the third is worth its time.
-    done = done || clear_entry() ||
+    done = done || clear_entry() || strokes_agree() ||
            (result.readings[0] == result.readings[1] &&
             settled(profile, lexicon, shapes, result.readings[0]));
     for (std::size_t index = 2; !done && index < usual_drawings; ++index) {
         take(read(index));
     }
-    // A value of known shape that no two readings agree on gets the fourth drawing.
+    // A value of known shape that no two readings agree on (and the strokes give no value for)
+    // gets the fourth drawing.
     auto two_agree = [&] {
         for (std::size_t a = 0; a < result.readings.size(); ++a) {
             for (std::size_t b = a + 1; b < result.readings.size(); ++b) {
@@ -527,7 +578,7 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
         }
         return false;
     };
-    if (!shapes.patterns.empty() && !done && !two_agree()) {
+    if (!shapes.patterns.empty() && !done && !two_agree() && stroke_value.empty()) {
         take(read(usual_drawings));
     }
     if (result.readings.size() < usual_drawings) {
@@ -560,7 +611,8 @@ FieldReading read_one_line(TesseractEngine& engine, const ink::Ink& line,
     }
 
     if (!shapes.patterns.empty()) {
-        result.alternatives = shaped_alternatives(rules, shapes, steps, result.readings, wanted);
+        result.alternatives =
+            shaped_alternatives(rules, shapes, steps, strokes, result.readings, wanted);
         return result;
     }
 

@@ -4,7 +4,8 @@
 // ink. Each thread that recognises gets an engine instance of its own (an instance is not
 // safe to share); instances are started once and kept. Installing the recogniser makes the
 // fields recognition fields; without the engine's language data installation fails and the
-// fields stay keyboard fields.
+// fields stay keyboard fields. Values of a known shape in digits are also read from the strokes
+// themselves (stroke_reader.h), and ranked by both.
 
 #include "ink/handwriting_lexicon.h"
 #include "ink/ink_recognizers.h"
@@ -44,6 +45,9 @@ struct EngineOptions {
     // second core is idle, but more work in all (no early stop after one drawing), and on a
     // busy machine no gain: off unless asked for.
     bool parallel = false;
+    // Values of a known shape (digits and "/ . %") are read from the strokes as well, where
+    // the Hershey fonts are installed to learn the characters from.
+    bool strokes = true;
 };
 
 // What the engine read in one drawing of one line.
@@ -70,6 +74,7 @@ public:
 
     const std::filesystem::path& tessdata() const { return tessdata_; }
     bool parallel() const { return options_.parallel; }
+    bool strokes() const { return options_.strokes; }
 
     // How the engine finds the line in a drawing: with its own line finder, or taking the whole
     // drawing as one line as it is. The two err differently on handwriting.

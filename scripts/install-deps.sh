@@ -17,6 +17,7 @@ packages=(
   # pictures, e-mail
   libturbojpeg0-dev libjpeg62-turbo-dev libcurl4-openssl-dev
   # handwriting recognition: Tesseract's library and English data; stroke fonts for test ink
+  # and for the samples the stroke reader learns digits from
   libtesseract-dev tesseract-ocr-eng hershey-fonts-data
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xxd

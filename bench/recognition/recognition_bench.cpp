@@ -12,6 +12,7 @@
 // QC_BENCH_PARALLEL=1 reads two drawings of a field at once; QC_BENCH_VERBOSE=1 lists every
 // field on standard error; QC_BENCH_PICTURES=folder saves each field as the engine sees it;
 // QC_BENCH_NO_RULES=1 leaves out what the fields know of their values (range, date format).
+// QC_BENCH_NO_STROKES=1 reads values of a known shape from the drawings alone.
 
 #include "ink/handwriting_lexicon.h"
 #include "ink/recognition_engine_unit.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     EngineOptions options;
     options.parallel = std::getenv("QC_BENCH_PARALLEL") != nullptr;
+    options.strokes = std::getenv("QC_BENCH_NO_STROKES") == nullptr;
     TesseractEngine engine(options);
     const double start_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
