@@ -74,8 +74,8 @@ procedure_call sp_form_delete_form_call(int form_id) {
 }
 
 procedure_call sp_form_select_offered_list_call(bool hand_outs) {
-    return std::move(procedure_call(QStringLiteral("sp_form_select_offered_list"))
-                         .integer(hand_outs ? 1 : 0));
+    return std::move(
+        procedure_call(QStringLiteral("sp_form_select_offered_list")).integer(hand_outs ? 1 : 0));
 }
 
 procedure_call sp_form_select_designs_call() {
@@ -172,10 +172,11 @@ procedure_call sp_document_select_page_call(int patient_id, document_kind kind, 
 bool add_form_design(gateway_connection& database, const QString& form_name,
                      const QString& form_text, form_status status, const QByteArray& jpeg,
                      int& form_id, QString& reason) {
-    return write_with_bytes(database, sp_form_add_form_call(form_name, form_text, status),
-                            QStringLiteral("form_id"), jpeg, sp_form_add_form_image_call,
-                            QStringLiteral("Unable to insert the form in the database.\r\nReason: \r\n"),
-                            form_id, reason);
+    return write_with_bytes(
+        database, sp_form_add_form_call(form_name, form_text, status), QStringLiteral("form_id"),
+        jpeg, sp_form_add_form_image_call,
+        QStringLiteral("Unable to insert the form in the database.\r\nReason: \r\n"), form_id,
+        reason);
 }
 
 bool add_form_to_patient_file(gateway_connection& database, int patient_id, int design_id,
@@ -191,11 +192,11 @@ bool import_document(gateway_connection& database, int patient_id, const QString
                      int category, const QString& format, const QDateTime& date_time,
                      const QString& file_name, const QByteArray& content, int& doc_id,
                      QString& reason) {
-    return write_with_bytes(database,
-                            sp_scanned_doc_import_call(patient_id, file_sign, category, format,
-                                                       date_time, file_name),
-                            QStringLiteral("doc_id"), content, sp_scanned_doc_import_image_call,
-                            unable_to(QStringLiteral("insert new information")), doc_id, reason);
+    return write_with_bytes(
+        database,
+        sp_scanned_doc_import_call(patient_id, file_sign, category, format, date_time, file_name),
+        QStringLiteral("doc_id"), content, sp_scanned_doc_import_image_call,
+        unable_to(QStringLiteral("insert new information")), doc_id, reason);
 }
 
 } // namespace quillchart::forms

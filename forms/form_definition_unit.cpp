@@ -72,9 +72,9 @@ public:
             }
             const qsizetype equals = line.indexOf(u'=');
             if (equals < 0)
-                throw form_format_error(number,
-                                        QStringLiteral("\"%1\" is neither a section nor a key.")
-                                            .arg(excerpt(trimmed)));
+                throw form_format_error(
+                    number,
+                    QStringLiteral("\"%1\" is neither a section nor a key.").arg(excerpt(trimmed)));
             const QString key = line.left(equals).trimmed();
             if (key.isEmpty())
                 throw form_format_error(number, QStringLiteral("The key has no name."));
@@ -123,16 +123,15 @@ public:
                                                                 "number: \"%2\".")
                                                      .arg(entry->key, excerpt(entry->value)));
         if (result < low || result > high)
-            throw form_format_error(entry->line,
-                                    QStringLiteral("The value of \"%1\" is out of range (%2 to %3).")
-                                        .arg(entry->key)
-                                        .arg(low)
-                                        .arg(high));
+            throw form_format_error(
+                entry->line, QStringLiteral("The value of \"%1\" is out of range (%2 to %3).")
+                                 .arg(entry->key)
+                                 .arg(low)
+                                 .arg(high));
         return result;
     }
 
-    int integer(const QString& section, const QString& key, int missing, int low,
-                int high) const {
+    int integer(const QString& section, const QString& key, int missing, int low, int high) const {
         const ini_entry* entry = find(section, key);
         if (!entry)
             return missing;
@@ -143,11 +142,11 @@ public:
                                                                 "whole number: \"%2\".")
                                                      .arg(entry->key, excerpt(entry->value)));
         if (result < low || result > high)
-            throw form_format_error(entry->line,
-                                    QStringLiteral("The value of \"%1\" is out of range (%2 to %3).")
-                                        .arg(entry->key)
-                                        .arg(low)
-                                        .arg(high));
+            throw form_format_error(
+                entry->line, QStringLiteral("The value of \"%1\" is out of range (%2 to %3).")
+                                 .arg(entry->key)
+                                 .arg(low)
+                                 .arg(high));
         return result;
     }
 
@@ -162,10 +161,10 @@ std::optional<int> box_number(const ini_section& section) {
     bool ok = false;
     const int number = section.name.mid(box_prefix.size()).toInt(&ok);
     if (!ok || number < 1 || number > max_boxes)
-        throw form_format_error(section.line,
-                                QStringLiteral("The box section \"%1\" is not numbered from 1 to %2.")
-                                    .arg(excerpt(section.name))
-                                    .arg(max_boxes));
+        throw form_format_error(
+            section.line, QStringLiteral("The box section \"%1\" is not numbered from 1 to %2.")
+                              .arg(excerpt(section.name))
+                              .arg(max_boxes));
     return number;
 }
 
@@ -176,15 +175,15 @@ form_box read_box(const ini_text& ini, const QString& section, int number) {
     box.y = ini.number(section, QStringLiteral("y"), 2.0, -max_inches, max_inches);
     box.w = ini.number(section, QStringLiteral("w"), 2.0, 0.0, max_inches);
     box.h = ini.number(section, QStringLiteral("h"), 2.0, 0.0, max_inches);
-    const int counter = ini.integer(section, QStringLiteral("field_name_counter"), 0, 0,
-                                    max_field_codes_per_box);
+    const int counter =
+        ini.integer(section, QStringLiteral("field_name_counter"), 0, 0, max_field_codes_per_box);
     for (int k = 0; k < counter; ++k)
         box.field_codes.push_back(ini.integer(section, QStringLiteral("field_%1").arg(k), -1,
                                               std::numeric_limits<int>::min(),
                                               std::numeric_limits<int>::max()));
     box.font_name = ini.text(section, QStringLiteral("font_name"), QString());
-    box.font_size = ini.number(section, QStringLiteral("font_size"), 0.3, -max_font_inches,
-                               max_font_inches);
+    box.font_size =
+        ini.number(section, QStringLiteral("font_size"), 0.3, -max_font_inches, max_font_inches);
     auto flag = [&](const char* key) {
         return ini.integer(section, QLatin1String(key), 0, std::numeric_limits<int>::min(),
                            std::numeric_limits<int>::max()) != 0;
@@ -276,10 +275,11 @@ QString write_form_definition(const form_definition& definition) {
         text += key_line(QStringLiteral("y"), inches_text(box.y));
         text += key_line(QStringLiteral("w"), inches_text(box.w));
         text += key_line(QStringLiteral("h"), inches_text(box.h));
-        text += key_line(QStringLiteral("field_name_counter"),
-                         QString::number(box.field_codes.size()));
+        text +=
+            key_line(QStringLiteral("field_name_counter"), QString::number(box.field_codes.size()));
         for (std::size_t k = 0; k < box.field_codes.size(); ++k)
-            text += key_line(QStringLiteral("field_%1").arg(k), QString::number(box.field_codes[k]));
+            text +=
+                key_line(QStringLiteral("field_%1").arg(k), QString::number(box.field_codes[k]));
         text += key_line(QStringLiteral("font_name"), box.font_name);
         text += key_line(QStringLiteral("font_size"), inches_text(box.font_size));
         text += key_line(QStringLiteral("font_style_fsBold"), flag(box.bold));

@@ -14,67 +14,112 @@ QString date_as(const QDate& date, const char* pattern) {
 
 QString patient_value(int code, const Tpatient& patient) {
     switch (code) {
-    case 0: return patient.dob.isValid() ? short_date_text(patient.dob) : QString();
+    case 0:
+        return patient.dob.isValid() ? short_date_text(patient.dob) : QString();
     case 1: {
         static const QStringList sexes{QStringLiteral("M"), QStringLiteral("F"),
                                        QStringLiteral("NM"), QStringLiteral("NF")};
         return sexes.value(patient.sex);
     }
-    case 2: return patient.last_name;
-    case 3: return patient.first_name;
-    case 4: return patient.addr_number_street;
-    case 5: return patient.addr_apt_number;
-    case 6: return patient.addr_city;
-    case 7: return patient.addr_state_province;
-    case 8: return patient.addr_postal_code;
-    case 9: return patient.home_phone;
-    case 10: return patient.work_phone;
-    case 23: return date_as(patient.dob, "dd-MMM-yyyy");
-    case 24: return date_as(patient.dob, "dd/MM/yy");
-    case 25: return date_as(patient.dob, "dd/MM/yyyy");
-    case 26: return date_as(patient.dob, "MM/dd/yy");
-    case 27: return date_as(patient.dob, "MM/dd/yyyy");
-    case 28: return date_as(patient.dob, "dd");
-    case 29: return date_as(patient.dob, "MM");
-    case 30: return date_as(patient.dob, "yy");
-    case 31: return date_as(patient.dob, "yyyy");
-    case 32: return patient.insurance.ins_number;
-    case 42: return patient.insurance.company_name;
-    default: return {};
+    case 2:
+        return patient.last_name;
+    case 3:
+        return patient.first_name;
+    case 4:
+        return patient.addr_number_street;
+    case 5:
+        return patient.addr_apt_number;
+    case 6:
+        return patient.addr_city;
+    case 7:
+        return patient.addr_state_province;
+    case 8:
+        return patient.addr_postal_code;
+    case 9:
+        return patient.home_phone;
+    case 10:
+        return patient.work_phone;
+    case 23:
+        return date_as(patient.dob, "dd-MMM-yyyy");
+    case 24:
+        return date_as(patient.dob, "dd/MM/yy");
+    case 25:
+        return date_as(patient.dob, "dd/MM/yyyy");
+    case 26:
+        return date_as(patient.dob, "MM/dd/yy");
+    case 27:
+        return date_as(patient.dob, "MM/dd/yyyy");
+    case 28:
+        return date_as(patient.dob, "dd");
+    case 29:
+        return date_as(patient.dob, "MM");
+    case 30:
+        return date_as(patient.dob, "yy");
+    case 31:
+        return date_as(patient.dob, "yyyy");
+    case 32:
+        return patient.insurance.ins_number;
+    case 42:
+        return patient.insurance.company_name;
+    default:
+        return {};
     }
 }
 
 QString user_value(int code, const TUser& user) {
     switch (code) {
-    case 14: return user.last_name;
-    case 15: return user.first_name;
-    case 16: return user.addr_street_number;
-    case 17: return user.addr_apt;
-    case 18: return user.addr_city;
-    case 19: return user.addr_state;
-    case 20: return user.addr_postal_code;
-    case 21: return user.phone;
-    case 22: return user.fax;
-    default: return {};
+    case 14:
+        return user.last_name;
+    case 15:
+        return user.first_name;
+    case 16:
+        return user.addr_street_number;
+    case 17:
+        return user.addr_apt;
+    case 18:
+        return user.addr_city;
+    case 19:
+        return user.addr_state;
+    case 20:
+        return user.addr_postal_code;
+    case 21:
+        return user.phone;
+    case 22:
+        return user.fax;
+    default:
+        return {};
     }
 }
 
 QString date_value(int code, const QDateTime& now) {
     const QDate today = now.date();
     switch (code) {
-    case 11: return short_date_text(today);
-    case 12: return short_time_text(now.time());
-    case 13: return short_date_text(today) + u' ' + short_time_text(now.time());
-    case 33: return date_as(today, "dd/MM/yy");
-    case 34: return date_as(today, "MM/dd/yy");
-    case 35: return date_as(today, "dd/MM/yyyy");
-    case 36: return date_as(today, "MM/dd/yyyy");
-    case 37: return date_as(today, "dd");
-    case 38: return date_as(today, "MM");
-    case 39: return date_as(today, "yy");
-    case 40: return date_as(today, "yyyy");
-    case 41: return date_as(today, "dd-MMM-yyyy");
-    default: return {};
+    case 11:
+        return short_date_text(today);
+    case 12:
+        return short_time_text(now.time());
+    case 13:
+        return short_date_text(today) + u' ' + short_time_text(now.time());
+    case 33:
+        return date_as(today, "dd/MM/yy");
+    case 34:
+        return date_as(today, "MM/dd/yy");
+    case 35:
+        return date_as(today, "dd/MM/yyyy");
+    case 36:
+        return date_as(today, "MM/dd/yyyy");
+    case 37:
+        return date_as(today, "dd");
+    case 38:
+        return date_as(today, "MM");
+    case 39:
+        return date_as(today, "yy");
+    case 40:
+        return date_as(today, "yyyy");
+    case 41:
+        return date_as(today, "dd-MMM-yyyy");
+    default:
+        return {};
     }
 }
 

@@ -19,7 +19,7 @@ namespace quillchart::forms {
 // text of each box by number.
 struct form_page {
     const TForm_info* form = nullptr;
-    QImage paper;            // empty: white paper
+    QImage paper;             // empty: white paper
     QMap<int, QString> texts; // what each box shows
 };
 

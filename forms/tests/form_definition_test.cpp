@@ -39,30 +39,43 @@ TEST(FormDefinition, WriterKeepsTheDesignersOrderAndReadsBackUnchanged) {
     styled.boxes = {first, box_at(3.0, 4.25, {}, QStringLiteral("Signed = yes; Ünïcode [x]"))};
 
     form_definition odd_codes = empty;
-    odd_codes.comments = QStringLiteral("Generated with Quillchart FormStudio on Mar 2, 2007 at 13:05");
+    odd_codes.comments =
+        QStringLiteral("Generated with Quillchart FormStudio on Mar 2, 2007 at 13:05");
     odd_codes.boxes = {box_at(0.0, 0.0, {-1, 99, 42})};
 
-    for (const form_definition& original : {numbered(empty), numbered(styled), numbered(odd_codes)}) {
+    for (const form_definition& original :
+         {numbered(empty), numbered(styled), numbered(odd_codes)}) {
         const QString text = write_form_definition(original);
         EXPECT_EQ(read_form_definition(text), original) << text.toStdString();
         EXPECT_EQ(write_form_definition(read_form_definition(text)), text);
     }
 
     EXPECT_EQ(write_form_definition(numbered(styled)).split(QStringLiteral("\r\n")).mid(0, 26),
-              (QStringList{QStringLiteral("[general]"), QStringLiteral("comments=no comments"),
-                           QStringLiteral("version=2"), QStringLiteral("h=11.00"),
-                           QStringLiteral("w=8.50"), QStringLiteral("shape_number=2"), QString(),
-                           QStringLiteral("[form_shape_1]"), QStringLiteral("x=0.50"),
-                           QStringLiteral("y=1.00"), QStringLiteral("w=1.25"),
-                           QStringLiteral("h=0.50"), QStringLiteral("field_name_counter=2"),
-                           QStringLiteral("field_0=2"), QStringLiteral("field_1=3"),
+              (QStringList{QStringLiteral("[general]"),
+                           QStringLiteral("comments=no comments"),
+                           QStringLiteral("version=2"),
+                           QStringLiteral("h=11.00"),
+                           QStringLiteral("w=8.50"),
+                           QStringLiteral("shape_number=2"),
+                           QString(),
+                           QStringLiteral("[form_shape_1]"),
+                           QStringLiteral("x=0.50"),
+                           QStringLiteral("y=1.00"),
+                           QStringLiteral("w=1.25"),
+                           QStringLiteral("h=0.50"),
+                           QStringLiteral("field_name_counter=2"),
+                           QStringLiteral("field_0=2"),
+                           QStringLiteral("field_1=3"),
                            QStringLiteral("font_name=DejaVu Sans"),
                            QStringLiteral("font_size=-0.17"),
                            QStringLiteral("font_style_fsBold=1"),
                            QStringLiteral("font_style_fsItalic=0"),
                            QStringLiteral("font_style_fsUnderline=0"),
-                           QStringLiteral("font_style_fsStrikeOut=1"), QStringLiteral("caption="),
-                           QString(), QStringLiteral("[form_shape_2]"), QStringLiteral("x=3.00"),
+                           QStringLiteral("font_style_fsStrikeOut=1"),
+                           QStringLiteral("caption="),
+                           QString(),
+                           QStringLiteral("[form_shape_2]"),
+                           QStringLiteral("x=3.00"),
                            QStringLiteral("y=4.25")}));
 }
 
@@ -144,8 +157,8 @@ TEST(FormDefinition, MalformedTextNamesItsLine) {
 TEST(FormFill, FillTextCarriesTheWrittenBoxesAndTheInkArea) {
     form_fill fill;
     fill.shape_number = 3;
-    fill.box_texts = {{1, QStringLiteral("Smith")}, {3, QStringLiteral("May 1, 1980")},
-                      {2, QString()}};
+    fill.box_texts = {
+        {1, QStringLiteral("Smith")}, {3, QStringLiteral("May 1, 1980")}, {2, QString()}};
     fill.ir_w = 7.5;
     fill.ir_h = 10.254;
     const QString text = write_fill_text(fill);
@@ -160,7 +173,8 @@ TEST(FormFill, FillTextCarriesTheWrittenBoxesAndTheInkArea) {
 }
 
 TEST(FormProject, ProjectFileReadsBackAndRefusesWhatDoesNotFit) {
-    const form_project with_picture{QByteArray("BM\x00\x01\x02", 5), QStringLiteral("[general]\r\nw=8.50\r\n")};
+    const form_project with_picture{QByteArray("BM\x00\x01\x02", 5),
+                                    QStringLiteral("[general]\r\nw=8.50\r\n")};
     const QByteArray bytes = write_form_project(with_picture);
     EXPECT_TRUE(bytes.startsWith(QByteArray("5\0BM", 4)));
     EXPECT_EQ(read_form_project(bytes), with_picture);
@@ -176,12 +190,12 @@ TEST(FormProject, ProjectFileReadsBackAndRefusesWhatDoesNotFit) {
         QByteArray bytes;
         const char* says;
     };
-    for (const bad_file& c : {bad_file{QByteArray(), "does not start"},
-                              bad_file{QByteArray(30, '7'), "does not start"},
-                              bad_file{QByteArray("12a\0xx", 6), "not a number"},
-                              bad_file{QByteArray("\0xx", 3), "not a number"},
-                              bad_file{QByteArray("99999999999999999999\0", 21), "does not start"},
-                              bad_file{QByteArray("10\0BM", 5), "Unable to copy image."}}) {
+    for (const bad_file& c :
+         {bad_file{QByteArray(), "does not start"}, bad_file{QByteArray(30, '7'), "does not start"},
+          bad_file{QByteArray("12a\0xx", 6), "not a number"},
+          bad_file{QByteArray("\0xx", 3), "not a number"},
+          bad_file{QByteArray("99999999999999999999\0", 21), "does not start"},
+          bad_file{QByteArray("10\0BM", 5), "Unable to copy image."}}) {
         SCOPED_TRACE(c.bytes.toStdString());
         try {
             read_form_project(c.bytes);
@@ -211,13 +225,12 @@ TEST(FormFields, CodesTakeThePatientsAndUsersValues) {
         int code;
         const char* value;
     };
-    for (const code_value& c : {code_value{1, "NF"}, code_value{2, "Smith"}, code_value{14, "Jones"},
-                                code_value{22, "555-0100"}, code_value{23, "01-May-1980"},
-                                code_value{24, "01/05/80"}, code_value{27, "05/01/1980"},
-                                code_value{31, "1980"}, code_value{32, "INS-77"},
-                                code_value{34, "12/03/26"}, code_value{38, "12"},
-                                code_value{41, "03-Dec-2026"}, code_value{43, ""},
-                                code_value{-1, ""}}) {
+    for (const code_value& c :
+         {code_value{1, "NF"}, code_value{2, "Smith"}, code_value{14, "Jones"},
+          code_value{22, "555-0100"}, code_value{23, "01-May-1980"}, code_value{24, "01/05/80"},
+          code_value{27, "05/01/1980"}, code_value{31, "1980"}, code_value{32, "INS-77"},
+          code_value{34, "12/03/26"}, code_value{38, "12"}, code_value{41, "03-Dec-2026"},
+          code_value{43, ""}, code_value{-1, ""}}) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(field_value(c.code, &patient, &user, now), QString::fromUtf8(c.value));
     }

@@ -1,9 +1,8 @@
 #include "../../patients/tests/patient_test_support.h"
 #include "forms/form_calls_unit.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace quillchart::test {
 namespace {
@@ -120,10 +119,10 @@ TEST_F(FormDocumentsDb, DesignReadsBackAndOnlyActiveOnesAreOffered) {
     };
     EXPECT_TRUE(offered(true).contains(name));
     EXPECT_FALSE(offered(false).contains(name));
-    const result_set view = as_login(
-        testing::test_environment().medical,
-        QStringLiteral("select * from VIEW_form_select_hand_out_list where form_id = ?"),
-        {sql_value::integer(id)});
+    const result_set view =
+        as_login(testing::test_environment().medical,
+                 QStringLiteral("select * from VIEW_form_select_hand_out_list where form_id = ?"),
+                 {sql_value::integer(id)});
     EXPECT_EQ(view.row_count(), 1);
 
     EXPECT_EQ(str_result_of(*admin, forms::sp_form_set_status_call(id, 102)), QString());
@@ -137,8 +136,8 @@ TEST_F(FormDocumentsDb, DesignReadsBackAndOnlyActiveOnesAreOffered) {
 TEST_F(FormDocumentsDb, OnlyAdministratorsChangeDesigns) {
     int id = 0;
     QString reason;
-    EXPECT_FALSE(forms::add_form_design(*doctor, QStringLiteral("Mine"), QString(), form_status::form,
-                                        {}, id, reason));
+    EXPECT_FALSE(forms::add_form_design(*doctor, QStringLiteral("Mine"), QString(),
+                                        form_status::form, {}, id, reason));
     EXPECT_TRUE(is_permission_refusal(reason)) << text_of(reason);
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Unable to insert the form in the database.")));
     EXPECT_THROW(doctor->execute(forms::sp_form_delete_form_call(design_id)), std::exception);
@@ -207,9 +206,9 @@ TEST_F(FormDocumentsDb, AnotherDoctorsPatientsDocumentsAnswerAsMissing) {
     const int missing = 0;
     for (const int id : {form_id, missing}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(other_doctor->execute(forms::sp_form_select_complex_information_call(id))
-                      .row_count(),
-                  0);
+        EXPECT_EQ(
+            other_doctor->execute(forms::sp_form_select_complex_information_call(id)).row_count(),
+            0);
         EXPECT_EQ(str_result_of(*other_doctor, forms::sp_form_set_category_call(id, 107)),
                   QStringLiteral("Document not found."));
         EXPECT_EQ(str_result_of(*other_doctor, forms::sp_form_delete_genarated_form_call(id)),
@@ -233,15 +232,15 @@ TEST_F(FormDocumentsDb, AnotherDoctorsPatientsDocumentsAnswerAsMissing) {
     for (const char* view : {"VIEW_form_select_list", "VIEW_scanned_doc_select_list"}) {
         const QString sql =
             QStringLiteral("select * from %1 where patient_id = ?").arg(QLatin1String(view));
-        EXPECT_EQ(as_login(testing::test_environment().medical2, sql,
-                           {sql_value::integer(patient_id)})
-                      .row_count(),
-                  0)
+        EXPECT_EQ(
+            as_login(testing::test_environment().medical2, sql, {sql_value::integer(patient_id)})
+                .row_count(),
+            0)
             << view;
-        EXPECT_EQ(as_login(testing::test_environment().medical, sql,
-                           {sql_value::integer(patient_id)})
-                      .row_count(),
-                  1)
+        EXPECT_EQ(
+            as_login(testing::test_environment().medical, sql, {sql_value::integer(patient_id)})
+                .row_count(),
+            1)
             << view;
     }
     int id = 0;
@@ -259,8 +258,7 @@ TEST_F(FormDocumentsDb, CategoriesFilterAndChangeByTheirCodes) {
     for (const int code : {2, 102, 202, 3, 120})
         import(code, QStringLiteral("JPG"));
     EXPECT_EQ(categories_on_page(document_kind::imported, 2, -1), (std::vector<int>{2, 102, 202}));
-    EXPECT_EQ(categories_on_page(document_kind::imported, -1, 100),
-              (std::vector<int>{102, 120}));
+    EXPECT_EQ(categories_on_page(document_kind::imported, -1, 100), (std::vector<int>{102, 120}));
     EXPECT_EQ(categories_on_page(document_kind::imported, -1, 200), (std::vector<int>{202}));
 
     const int jpeg = import(105, QStringLiteral("JPG"));
@@ -272,11 +270,11 @@ TEST_F(FormDocumentsDb, CategoriesFilterAndChangeByTheirCodes) {
     };
     const QString unsigned_refusal =
         QStringLiteral("Only Scanned documents (JPG files) can be marked as Unsigned.");
-    for (const change& c : {change{jpeg, 140, QString()}, change{pdf, 40, unsigned_refusal},
-                            change{pdf, 41, QStringLiteral("Invalid Category.")},
-                            change{pdf, 300, QStringLiteral("Invalid Category.")},
-                            change{pdf, -1, QStringLiteral("Invalid Category.")},
-                            change{pdf, 220, QString()}}) {
+    for (const change& c :
+         {change{jpeg, 140, QString()}, change{pdf, 40, unsigned_refusal},
+          change{pdf, 41, QStringLiteral("Invalid Category.")},
+          change{pdf, 300, QStringLiteral("Invalid Category.")},
+          change{pdf, -1, QStringLiteral("Invalid Category.")}, change{pdf, 220, QString()}}) {
         SCOPED_TRACE(c.category);
         EXPECT_EQ(str_result_of(*doctor, forms::sp_scanned_doc_update_category_call(
                                              c.doc_id, QString(), c.category)),
@@ -292,8 +290,7 @@ TEST_F(FormDocumentsDb, CategoriesFilterAndChangeByTheirCodes) {
     // Flagging an alert form (240 would be Unsigned; forms keep their own base) and back.
     const int form_id = file_form({});
     EXPECT_EQ(str_result_of(*doctor, forms::sp_form_set_category_call(form_id, 207)), QString());
-    EXPECT_EQ(categories_on_page(document_kind::generated_forms, -1, 200),
-              (std::vector<int>{207}));
+    EXPECT_EQ(categories_on_page(document_kind::generated_forms, -1, 200), (std::vector<int>{207}));
     EXPECT_EQ(str_result_of(*doctor, forms::sp_form_set_category_call(form_id, 199)),
               QStringLiteral("Invalid Category."));
 }
@@ -302,7 +299,8 @@ TEST_F(FormDocumentsDb, ADesignWithFiledFormsKeepsItsPaper) {
     const int form_id = file_form(bytes_of(64, 9));
     EXPECT_EQ(str_result_of(*admin, forms::sp_form_delete_form_call(design_id)),
               QStringLiteral("The form is filed in patients' documents; de-activate it instead."));
-    EXPECT_EQ(str_result_of(*doctor, forms::sp_form_delete_genarated_form_call(form_id)), QString());
+    EXPECT_EQ(str_result_of(*doctor, forms::sp_form_delete_genarated_form_call(form_id)),
+              QString());
     EXPECT_EQ(count_of_patient(), QStringLiteral("0"));
     EXPECT_EQ(str_result_of(*admin, forms::sp_form_delete_form_call(design_id)), QString());
     EXPECT_EQ(doctor->execute(forms::sp_form_load_form_from_database_call(design_id)).row_count(),

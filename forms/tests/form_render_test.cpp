@@ -144,15 +144,15 @@ TEST_F(FormRender, PdfHasTheBoxTextsWhereTheBoxesSay) {
     QProcess render;
     render.start(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
-                  QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                  pdf_path("form")});
+                  QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, pdf_path("form")});
     ASSERT_TRUE(render.waitForFinished(30000));
     const QImage png(pdf_path("form.png"));
     ASSERT_EQ(png.size(), QSize(425, 550));
     auto dark = [&](double x_inches, double y_inches) {
         int darkest = 255;
         for (int dy = -2; dy <= 2; ++dy)
-            darkest = std::min(darkest, qGray(png.pixel(int(x_inches * 50), int(y_inches * 50) + dy)));
+            darkest =
+                std::min(darkest, qGray(png.pixel(int(x_inches * 50), int(y_inches * 50) + dy)));
         return darkest < 128;
     };
     EXPECT_TRUE(dark(1.5, 5.0));
@@ -162,7 +162,8 @@ TEST_F(FormRender, PdfHasTheBoxTextsWhereTheBoxesSay) {
 }
 
 TEST_F(FormRender, FiledFormShowsTheTextsItWasFiledWith) {
-    form.fill_text = QStringLiteral("[g]\r\nsn=3\r\nfs_2=Filed\r\nir_x=0.00").split(QStringLiteral("\r\n"));
+    form.fill_text =
+        QStringLiteral("[g]\r\nsn=3\r\nfs_2=Filed\r\nir_x=0.00").split(QStringLiteral("\r\n"));
     form.ink_payload.clear();
     form.form_picture.clear();
     const QString pdf = pdf_path("filed.pdf");
@@ -188,10 +189,10 @@ TEST_F(FormRender, ThreePagesEachWithTheirOwnTexts) {
     const QDateTime now = QDateTime::currentDateTime();
     const QString pdf = pdf_path("three.pdf");
     QString reason;
-    ASSERT_TRUE(write_form_pdf(pdf,
-                               {page_for_filling(form, now), page_for_filling(second, now),
-                                page_for_filling(third, now)},
-                               QString(), reason))
+    ASSERT_TRUE(write_form_pdf(
+        pdf,
+        {page_for_filling(form, now), page_for_filling(second, now), page_for_filling(third, now)},
+        QString(), reason))
         << reason.toStdString();
     const std::vector<pdf_word> words = words_of(pdf);
     EXPECT_NE(find_word(words, QStringLiteral("Annabel"), 1), nullptr);
