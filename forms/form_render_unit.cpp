@@ -5,6 +5,7 @@
 #include "ink/ink_renderer.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
@@ -111,6 +112,26 @@ void draw_form_page(QPainter& painter, const form_page& page, QPointF origin_inc
         painter.restore();
     }
     painter.restore();
+}
+
+QMap<int, QString> fitted_box_texts(const TForm_info& form, const QDateTime& now, double dpi) {
+    QMap<int, QString> texts = form.box_texts(now);
+    for (const form_box* box : form.definition().box_order()) {
+        auto text = texts.find(box->number);
+        if (text == texts.end())
+            continue;
+        const QFontMetricsF metrics(box_font(*box, std::abs(box->font_size) * dpi));
+        const double width = box->w * dpi;
+        while (!text->isEmpty() && metrics.horizontalAdvance(*text) > width)
+            text->chop(1);
+        if (text->isEmpty())
+            texts.erase(text);
+    }
+    return texts;
+}
+
+page_orientation orientation_for(double w_inches, double h_inches) {
+    return h_inches <= w_inches ? page_orientation::landscape : page_orientation::portrait;
 }
 
 bool write_form_pdf(const QString& file_name, const std::vector<form_page>& pages,

@@ -37,6 +37,14 @@ void draw_form_page(QPainter& painter, const form_page& page, QPointF origin_inc
 // The page's rectangle of box text in inches: one line centred vertically in the box.
 QRectF box_text_area(const form_box& box);
 
+// The box texts as the fill window writes them onto the paper at dpi: each cut at its end
+// until it fits its box's width in the box's font. These are the texts a filed form keeps.
+QMap<int, QString> fitted_box_texts(const TForm_info& form, const QDateTime& now, double dpi);
+
+enum class page_orientation { portrait, landscape };
+// Landscape when the form is not taller than wide.
+page_orientation orientation_for(double w_inches, double h_inches);
+
 // Writes the pages as one PDF, each page the size of its form; false with
 // "Unable to prepare Form.\r\nReason: " + reason on failure.
 bool write_form_pdf(const QString& file_name, const std::vector<form_page>& pages,

@@ -203,6 +203,25 @@ TEST_F(FormRender, ThreePagesEachWithTheirOwnTexts) {
     EXPECT_EQ(find_word(words, QStringLiteral("Annabel"), 2), nullptr);
 }
 
+TEST_F(FormRender, TextsWiderThanTheirBoxAreCutAtTheEnd) {
+    const QMap<int, QString> texts = fitted_box_texts(form, QDateTime::currentDateTime(), 96.0);
+    EXPECT_EQ(texts.value(1), QStringLiteral("Annabel Smithers")) << "fits its 4-inch box";
+    EXPECT_EQ(texts.value(2), QStringLiteral("Signature"));
+    const QString cut = texts.value(3);
+    EXPECT_FALSE(cut.isEmpty());
+    EXPECT_LT(cut.size(), QStringLiteral("Overflowingcaption").size());
+    EXPECT_TRUE(QStringLiteral("Overflowingcaption").startsWith(cut));
+
+    struct shape {
+        double w, h;
+        page_orientation expected;
+    };
+    for (const shape& s : {shape{8.5, 11.0, page_orientation::portrait},
+                           shape{11.0, 8.5, page_orientation::landscape},
+                           shape{6.0, 6.0, page_orientation::landscape}})
+        EXPECT_EQ(orientation_for(s.w, s.h), s.expected) << s.w << " x " << s.h;
+}
+
 TEST_F(FormRender, AnUnwritableFileOrBrokenPictureIsAReason) {
     QString reason;
     EXPECT_FALSE(write_form_pdf(pdf_path("missing/dir/form.pdf"),
