@@ -42,6 +42,11 @@ bool TCheck_Inbox::connect_thread(const QString& alias, const QString& user_name
     return true;
 }
 
+void TCheck_Inbox::disconnect_thread() noexcept {
+    if (!isRunning())
+        connection_.close();
+}
+
 void TCheck_Inbox::set_user(int user_id, int user_kind) {
     user_id_.store(user_id);
     user_kind_.store(user_kind);
@@ -123,6 +128,16 @@ void connect_inbox_thread(TCheck_Inbox& thread, const TDataModule1& data_module)
         throw gateway_error(reason);
     thread.set_user(data_module.user.user_id, data_module.user.user_type);
     thread.set_period(data_module.cfg.internal_msg_access_time);
+}
+
+void TDataModule_with_inbox::open_session_extras() {
+    if (Check_Inbox)
+        connect_inbox_thread(*Check_Inbox, *this);
+}
+
+void TDataModule_with_inbox::close_session_extras() noexcept {
+    if (Check_Inbox)
+        Check_Inbox->disconnect_thread();
 }
 
 bool stop_inbox_thread(std::unique_ptr<TCheck_Inbox>& thread, int rounds,

@@ -42,6 +42,10 @@ public:
     // The connection writes no audit row: the session's "logged in" row is the main one's.
     bool connect_thread(const QString& alias, const QString& user_name, const QString& password,
                         QString& reason);
+    // Closes the thread's connection; only while the thread is not running.
+    void disconnect_thread() noexcept;
+    // True once connect_thread succeeded: a thread without a connection is never started.
+    bool has_connection() const { return connection_.connected(); }
     void set_user(int user_id, int user_kind);
     // Takes effect at the next round of the loop.
     void set_period(int seconds);
@@ -90,6 +94,20 @@ bool stop_inbox_thread(std::unique_ptr<TCheck_Inbox>& thread, int rounds = 5000,
 // session's data source and login, then the user and the configured period. Throws
 // gateway_error with "Unable to connect the Thread to the database.\r\nReason: " + message.
 void connect_inbox_thread(TCheck_Inbox& thread, const TDataModule1& data_module);
+
+// The data module of doctordesk and frontdesk: the session's records and, made with it, the
+// inbox-check thread, whose connection opens during the login.
+class TDataModule_with_inbox : public TDataModule1 {
+public:
+    using TDataModule1::TDataModule1;
+
+    // Null once the main window had to let a stuck thread go (stop_inbox_thread).
+    std::unique_ptr<TCheck_Inbox> Check_Inbox = std::make_unique<TCheck_Inbox>();
+
+protected:
+    void open_session_extras() override;
+    void close_session_extras() noexcept override;
+};
 
 inline const QString inbox_thread_forced_to_close =
     QStringLiteral("Checking-Inbox Thread forced to close.");
