@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 
 namespace quillchart {
 
@@ -91,7 +92,21 @@ TMessage_panels::TMessage_panels(QWidget* window, TDataModule1& data_module, mes
     build_indicators();
     build_message_panel(input);
     build_inbox_panel();
+    place_strip();
+    window_->installEventFilter(this);
     load_recipients();
+}
+
+void TMessage_panels::place_strip() {
+    // The strip sits at the window's top right, left of the corner buttons, so that it never
+    // covers the page control's tabs whatever the window's width.
+    const int label_left = std::max(scaled(654), window_->width() - scaled(96) - scaled(140));
+    Label_send_message->move(label_left, scaled(5));
+    for (QToolButton* indicator : {Image_inbox_empty, Image_inbox_full})
+        indicator->move(label_left - indicator->width() - scaled(8), scaled(3));
+    Label_send_message->raise();
+    Image_inbox_empty->raise();
+    Image_inbox_full->raise();
 }
 
 TMessage_panels::~TMessage_panels() = default;
@@ -682,6 +697,11 @@ bool TMessage_panels::eventFilter(QObject* watched, QEvent* event) {
     QWidget* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
+    if (widget == window_) {
+        if (event->type() == QEvent::Resize)
+            place_strip();
+        return false;
+    }
     // A click on a title toggles its panel.
     if (event->type() == QEvent::MouseButtonRelease) {
         const QString name = widget->objectName();

@@ -128,6 +128,7 @@ private:
     void build_message_panel(message_input input);
     void build_inbox_panel();
     void build_indicators();
+    void place_strip();
     void collapse_message_panel();
     void expand(QFrame* panel, const QPoint& stored, const QSize& size);
     void set_ink_body(bool ink);

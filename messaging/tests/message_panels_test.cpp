@@ -83,10 +83,9 @@ void MessagePanelsTest::handwrittenHighPriorityMessageAlertsOnceAndIsReadAndAnsw
     const auto& env = testing::test_environment();
     auto doctor_module =
         logged_in<TDataModule_doctor_side>(env.medical, application_kind_code::doctordesk);
-    auto office_module =
-        logged_in<TDataModule_secretary_side>(env.office, application_kind_code::frontdesk);
-    const QString office_logins_before = server_value(QStringLiteral(
-        "SELECT count(*) FROM quillchart.table_logs WHERE log_info = 'user logged in'"));
+    auto office_module = logged_in<TDataModule_secretary_side>(message_office_login(),
+                                                               application_kind_code::frontdesk);
+    const QString office_logins_before = logged_in_rows(message_office_login().login);
 
     auto doctor = std::make_unique<Tmain_form_doctor>(*doctor_module);
     doctor->resize(1100, 760);
@@ -102,7 +101,7 @@ void MessagePanelsTest::handwrittenHighPriorityMessageAlertsOnceAndIsReadAndAnsw
     sending.toggle_message_panel();
     QVERIFY(sending.message_panel_expanded());
     sending.ComboBox_send_to->setCurrentIndex(
-        sending.recipients.index_of_name(QStringLiteral("Office Test")));
+        sending.recipients.index_of_name(QStringLiteral("Desk Front")));
     QVERIFY(sending.ComboBox_send_to->currentIndex() >= 0);
     sending.Ink_Input_Panel_subject->set_text(QStringLiteral("Room 3"));
     sending.CheckBox_ink->setChecked(true);
@@ -158,7 +157,7 @@ void MessagePanelsTest::handwrittenHighPriorityMessageAlertsOnceAndIsReadAndAnsw
     sending.toggle_inbox_panel();
     QCOMPARE(sending.Grid_inbox->model()->rowCount(), 1);
     QCOMPARE(sending.Ink_view_msg->view_text(), QStringLiteral("On my way"));
-    QCOMPARE(sending.inbox.current_message.name_sender, QStringLiteral("Office Test"));
+    QCOMPARE(sending.inbox.current_message.name_sender, QStringLiteral("Desk Front"));
     screenshot(*doctor, QStringLiteral("doctordesk-inbox-reply"));
 
     // Delete asks first; the list is then empty and the indicator turns empty.
@@ -174,9 +173,7 @@ void MessagePanelsTest::handwrittenHighPriorityMessageAlertsOnceAndIsReadAndAnsw
     office.reset();
     QVERIFY(closing.elapsed() < 2000);
     QVERIFY(!doctor_module->Check_Inbox || !doctor_module->Check_Inbox->isRunning());
-    QCOMPARE(server_value(QStringLiteral(
-                 "SELECT count(*) FROM quillchart.table_logs WHERE log_info = 'user logged in'")),
-             office_logins_before);
+    QCOMPARE(logged_in_rows(message_office_login().login), office_logins_before);
 }
 
 void MessagePanelsTest::sendingRefusesAnEmptyMessageOrNoRecipientAndKeepsTheContent() {

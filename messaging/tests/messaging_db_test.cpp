@@ -16,9 +16,9 @@ protected:
     void SetUp() override {
         superuser()->execute(QStringLiteral("DELETE FROM quillchart.table_internal_msg"));
         sender = connect_as(testing::test_environment().medical);
-        recipient = connect_as(testing::test_environment().office);
+        recipient = connect_as(message_office_login());
         sender_id = user_id_of(testing::test_environment().medical.login);
-        recipient_id = user_id_of(testing::test_environment().office.login);
+        recipient_id = user_id_of(message_office_login().login);
     }
 
     std::unique_ptr<gateway_connection> sender;
@@ -254,7 +254,8 @@ TEST_F(MessagingDb, RecipientListHoldsTheStaffWithNamesOrLogins) {
     recipient_list list;
     QString reason;
     ASSERT_TRUE(load_recipient_list(*sender, list, reason)) << text_of(reason);
-    EXPECT_EQ(list.user_id_at(list.index_of_name(QStringLiteral("Office Test"))), recipient_id);
+    EXPECT_EQ(list.user_id_at(list.index_of_name(QStringLiteral("Desk Front"))), recipient_id);
+    EXPECT_GE(list.index_of_name(QStringLiteral("Office Test")), 0);
     EXPECT_GE(list.index_of_name(QStringLiteral("Doctortwo Test")), 0);
     EXPECT_EQ(list.index_of_name(QStringLiteral("Admin Test")), -1) << "no inbox, not listed";
     EXPECT_EQ(list.user_ids.size(), list.names.size());
@@ -268,7 +269,7 @@ protected:
         MessagingDb::SetUp();
         thread = std::make_unique<TCheck_Inbox>();
         QString reason;
-        const auto& office = testing::test_environment().office;
+        const auto& office = message_office_login();
         ASSERT_TRUE(thread->connect_thread(testing::test_environment().dsn, office.login,
                                            office.password, reason))
             << text_of(reason);
@@ -354,14 +355,13 @@ TEST_F(InboxThreadDb, StopsWithinItsBoundAndLetsGoOfACheckThatHangs) {
 
 TEST_F(InboxThreadDb, ALostLinkIsReopenedQuietlyWithoutTouchingTheMainSession) {
     const int main_pid = backend_pid(*recipient);
-    const QString logins_before = server_value(QStringLiteral(
-        "SELECT count(*) FROM quillchart.table_logs WHERE log_info = 'user logged in'"));
+    const QString logins_before = logged_in_rows(message_office_login().login);
     thread->start();
     ASSERT_TRUE(wait_for([&] { return !outcomes.empty(); }, 2000));
 
     superuser()->query(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                       "WHERE usename = $1 AND pid <> $2::integer"),
-                       {testing::test_environment().office.login, QString::number(main_pid)});
+                       {message_office_login().login, QString::number(main_pid)});
     send_text(*sender, recipient_id, QStringLiteral("after the cut"));
     const size_t before = outcomes.size();
     ASSERT_TRUE(wait_for([&] { return outcomes.size() > before + 1; }, 4000));
@@ -370,9 +370,7 @@ TEST_F(InboxThreadDb, ALostLinkIsReopenedQuietlyWithoutTouchingTheMainSession) {
     EXPECT_TRUE(outcomes.back().new_messages);
 
     EXPECT_EQ(backend_pid(*recipient), main_pid) << "the main session is untouched";
-    EXPECT_EQ(server_value(QStringLiteral(
-                  "SELECT count(*) FROM quillchart.table_logs WHERE log_info = 'user logged in'")),
-              logins_before)
+    EXPECT_EQ(logged_in_rows(message_office_login().login), logins_before)
         << "the thread writes no audit rows";
 }
 

@@ -44,6 +44,32 @@ inline QString message_count(int recipient) {
         {QString::number(recipient)});
 }
 
+// An office login of the message tests' own, made afresh once per program: other test
+// programs log in as the shared test logins at the same time, which would spoil counts of
+// their audit rows and messages.
+inline const testing::TestLogin& message_office_login() {
+    static const testing::TestLogin login = [] {
+        const testing::TestLogin made{QStringLiteral("qc_msg_office"),
+                                      QStringLiteral("Pw-") + unique_word(12)};
+        auto database = superuser();
+        database->query(QStringLiteral("DELETE FROM quillchart.table_users WHERE login_name = $1"),
+                        {made.login});
+        database->execute(
+            QStringLiteral("DROP ROLE IF EXISTS %1").arg(database->quote_identifier(made.login)));
+        server::add_user(*database,
+                         {made.login, server::UserKind::office_staff, QStringLiteral("Front"),
+                          QStringLiteral("Desk"), made.password});
+        return made;
+    }();
+    return login;
+}
+
+inline QString logged_in_rows(const QString& login) {
+    return server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_logs "
+                                       "WHERE log_info = 'user logged in' AND login_name = $1"),
+                        {login});
+}
+
 // The id of the backend a connection talks to.
 inline int backend_pid(gateway_connection& connection) {
     return connection.execute(procedure_call(QStringLiteral("pg_backend_pid"))).value(0, 0).toInt();
