@@ -97,7 +97,7 @@ inbox_check_outcome TCheck_Inbox::check_messages() {
             const result_set row = connection_.execute(sp_msg_check_inbox_call(since));
             if (row.empty())
                 throw gateway_error(QStringLiteral("The server gave no answer to the check."));
-            outcome.new_messages = row.value(0, QStringLiteral("new_msg_count")).toInt() > 0;
+            outcome.new_messages = row.value(0, QStringLiteral("has_new_msg")).toInt() == 1;
             const QVariant high_id = row.value(0, QStringLiteral("msg_id"));
             if (!high_id.isNull()) {
                 outcome.high_priority_found = true;

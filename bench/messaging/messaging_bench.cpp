@@ -55,8 +55,8 @@ WITH users AS (SELECT array_agg(user_id ORDER BY user_id) AS ids FROM table_user
                WHERE user_type IN (2, 4))
 INSERT INTO table_internal_msg (user_id, user_id_sender, name_sender, msg_subject, msg_text,
                                 ink, msg_date_time, msg_priority, msg_status)
-SELECT u.ids[1 + (i * 7919) % array_length(u.ids, 1)],
-       u.ids[1 + (i * 104729) % array_length(u.ids, 1)], 'Bench Sender',
+SELECT u.ids[1 + (i::bigint * 7919) % array_length(u.ids, 1)],
+       u.ids[1 + (i::bigint * 104729) % array_length(u.ids, 1)], 'Bench Sender',
        'Subject ' || i, 'Body of message ' || i, 1,
        localtimestamp - (i % 400000) * interval '1 minute',
        CASE WHEN i % 20 = 0 THEN 1 ELSE 0 END,
@@ -137,6 +137,15 @@ void raw_round_trip(benchmark::State& state) {
         const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
         PQclear(result);
         return ok;
+    });
+}
+
+// The cheapest call through the gateway ("select getdate()"): what the gateway adds to any call.
+void gateway_round_trip(benchmark::State& state) {
+    measure(state, "gateway round trip", [] {
+        QDateTime now;
+        QString reason;
+        return bench_fixture->gateway->server_time(now, reason);
     });
 }
 
@@ -333,6 +342,7 @@ void arguments(benchmark::internal::Benchmark* benchmark) {
     benchmark->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 }
 BENCHMARK(raw_round_trip)->Apply(arguments);
+BENCHMARK(gateway_round_trip)->Apply(arguments);
 BENCHMARK(inbox_check)->Apply(arguments);
 BENCHMARK(server_figures)->Iterations(1)->Repetitions(1)->UseRealTime();
 
@@ -345,6 +355,9 @@ int main(int argc, char** argv) {
     const double check = median(latencies["inbox check"]);
     std::printf("\n%-34s %11s %9s %24s\n", "operation", "median ms", "ratio", "goal");
     std::printf("%-34s %11.3f %8.1fx %24s\n", "raw round trip", round_trip / 1000.0, 1.0, "-");
+    const double gateway = median(latencies["gateway round trip"]);
+    std::printf("%-34s %11.3f %8.1fx %24s\n", "gateway round trip (getdate)", gateway / 1000.0,
+                round_trip > 0 ? gateway / round_trip : 0.0, "-");
     std::printf("%-34s %11.3f %8.1fx %24s\n", "inbox check (one call)", check / 1000.0,
                 round_trip > 0 ? check / round_trip : 0.0, "< 2x raw");
 

@@ -122,7 +122,7 @@ TEST_F(MessagingDb, AnotherUsersMessageAnswersExactlyAsAMissingOne) {
 
     // The third party's checks see nothing of it.
     const result_set check = third->execute(sp_msg_check_inbox_call({}));
-    EXPECT_EQ(check.value(0, QStringLiteral("new_msg_count")).toInt(), 0);
+    EXPECT_EQ(check.value(0, QStringLiteral("has_new_msg")).toInt(), 0);
 
     TInternal_Msg read;
     ASSERT_TRUE(read.load_message(*recipient, id, reason)) << text_of(reason);
@@ -218,7 +218,7 @@ TEST_F(MessagingDb, TheCheckCountsUnreadMessagesAndAlertsOnEachHighPriorityOneOn
         return recipient->execute(sp_msg_check_inbox_call(since));
     };
     result_set row = check({});
-    EXPECT_EQ(row.value(0, QStringLiteral("new_msg_count")).toInt(), 0);
+    EXPECT_EQ(row.value(0, QStringLiteral("has_new_msg")).toInt(), 0);
     EXPECT_TRUE(row.value(0, QStringLiteral("msg_id")).isNull());
 
     send_text(*sender, recipient_id, QStringLiteral("normal"));
@@ -228,7 +228,7 @@ TEST_F(MessagingDb, TheCheckCountsUnreadMessagesAndAlertsOnEachHighPriorityOneOn
         send_text(*sender, recipient_id, QStringLiteral("urgent 2"), msg_priority_high);
 
     row = check({});
-    EXPECT_EQ(row.value(0, QStringLiteral("new_msg_count")).toInt(), 3);
+    EXPECT_EQ(row.value(0, QStringLiteral("has_new_msg")).toInt(), 1);
     EXPECT_EQ(row.value(0, QStringLiteral("msg_id")).toInt(), first_high);
     EXPECT_EQ(row.value(0, QStringLiteral("msg_subject")).toString(), QStringLiteral("urgent 1"));
     const QDateTime alerted_at = row.value(0, QStringLiteral("msg_date_time")).toDateTime();
@@ -237,8 +237,7 @@ TEST_F(MessagingDb, TheCheckCountsUnreadMessagesAndAlertsOnEachHighPriorityOneOn
     EXPECT_EQ(row.value(0, QStringLiteral("msg_id")).toInt(), second_high);
     row = check(alerted_at);
     EXPECT_TRUE(row.value(0, QStringLiteral("msg_id")).isNull()) << "each alerted once";
-    EXPECT_EQ(row.value(0, QStringLiteral("new_msg_count")).toInt(), 3)
-        << "alerted is still unread";
+    EXPECT_EQ(row.value(0, QStringLiteral("has_new_msg")).toInt(), 1) << "alerted is still unread";
 
     // The two separate checks agree with the combined one.
     EXPECT_EQ(recipient->execute(sp_msg_check_for_new_msg_call()).value(0, 0).toInt(), 3);

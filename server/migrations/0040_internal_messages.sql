@@ -241,11 +241,12 @@ $$;
 GRANT EXECUTE ON FUNCTION sp_msg_check_for_new_high_msg(timestamp)
     TO quillchart_medical, quillchart_office;
 
--- The whole inbox check in one call: the count of unread messages and, when there is one,
--- the high-priority message to alert on, which is marked alerted (10) at once so that no
+-- The whole inbox check in one call: whether any message is unread (1 or 0: the indicator
+-- needs no count, and stopping at the first keeps the check cheap for a full inbox) and, when
+-- there is one, the high-priority message to alert on, which is marked alerted (10) at once so that no
 -- later check, on this workstation or another, alerts on it again.
 CREATE FUNCTION sp_msg_check_inbox(last_alert_time timestamp,
-                                   OUT new_msg_count integer, OUT msg_id integer,
+                                   OUT has_new_msg integer, OUT msg_id integer,
                                    OUT name_sender text, OUT msg_subject text,
                                    OUT user_id_sender integer, OUT msg_date_time timestamp(3))
     LANGUAGE plpgsql SECURITY DEFINER
@@ -255,8 +256,9 @@ AS $$
 DECLARE
     me integer := msg_session_user_id();
 BEGIN
-    SELECT count(*)::integer INTO new_msg_count FROM table_internal_msg m
-    WHERE m.user_id = me AND m.msg_status IN (1, 10);
+    has_new_msg := CASE WHEN EXISTS (SELECT 1 FROM table_internal_msg m
+                                     WHERE m.user_id = me AND m.msg_status IN (1, 10))
+                        THEN 1 ELSE 0 END;
     UPDATE table_internal_msg m SET msg_status = 10
     WHERE m.msg_id = (SELECT a.msg_id FROM table_internal_msg a
                       WHERE a.user_id = me AND a.msg_priority = 1 AND a.msg_status = 1
