@@ -168,13 +168,16 @@ bool TDataModule1::connect_user(const QString& user_name, const QString& passwor
         if (!user.load_self(Database1, load_reason))
             throw gateway_error(load_reason);
         if (cfg.application_kind == application_kind_code::doctordesk ||
-            cfg.application_kind == application_kind_code::frontdesk)
+            cfg.application_kind == application_kind_code::frontdesk) {
+            open_session_extras();
             check_database_space();
+        }
         cfg.user_name = user_name;
         cfg.password = password;
         cfg.user_id = user.user_id;
         return true;
     } catch (const std::exception& error) {
+        close_session_extras();
         Database1.close();
         reason = exception_text(error);
         log_error(QStringLiteral("Cannot logon.\r\nMessage: \r\n") + reason, log_type::note);

@@ -69,6 +69,13 @@ public:
     TCFG cfg;
     TUser user;
 
+protected:
+    // doctordesk and frontdesk: opens the inbox-check thread's own connection once the user's
+    // record is read; throwing refuses the login with the error's text. close_session_extras
+    // closes it again when the login fails after it.
+    virtual void open_session_extras() {}
+    virtual void close_session_extras() noexcept {}
+
 private:
     void after_connect(gateway_connection& connection);
     void before_disconnect(gateway_connection& connection);

@@ -6,6 +6,7 @@
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
 #include "ink/ink_input_panel_unit.h"
+#include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
@@ -149,11 +150,20 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     connect(Timer2, &QTimer::timeout, this, &Tmain_form_doctor::Timer2Timer);
     Timer1->start();
     Timer2->start();
+
+    Messages =
+        new TMessage_panels(this, data_module, message_input::pen_and_keyboard, program_logs());
+    repaint_inbox = [this] { Messages->repaint_inbox(); };
+    Messages->inbox_refreshed = [this] { inbox_refreshed(); };
+    if (data_module.Check_Inbox)
+        Messages->start_thread(*data_module.Check_Inbox);
 }
 
 Tmain_form_doctor::~Tmain_form_doctor() {
     Timer1->stop();
     Timer2->stop();
+    if (!stop_inbox_thread(data_module_.Check_Inbox))
+        log_error(inbox_thread_forced_to_close);
     data_module_.cfg.doctor_day_sheets_size = Panel_day_sheets->closed_grid_height();
     data_module_.cfg.billing_info = Panel_billing->ink_view_height();
 }

@@ -3,6 +3,7 @@
 #include "common/datamodule_unit.h"
 #include "common/main_form_unit.h"
 #include "doctor/day_sheet_unit.h"
+#include "messaging/check_inbox_unit.h"
 #include "patients/patient_workspace_unit.h"
 
 #include <QPointer>
@@ -21,10 +22,11 @@ class TDay_sheets_panel;
 class TBilling_panel;
 struct billing_form_request;
 class TForm_progress_notes;
+class TMessage_panels;
 
-class TDataModule_doctor_side : public TDataModule1 {
+class TDataModule_doctor_side : public TDataModule_with_inbox {
 public:
-    using TDataModule1::TDataModule1;
+    using TDataModule_with_inbox::TDataModule_with_inbox;
 };
 
 class Tpatient;
@@ -34,7 +36,8 @@ class Tmain_form_doctor : public Tmain_form {
     Q_OBJECT
 public:
     explicit Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidget* parent = nullptr);
-    // Keeps the day-sheet pane's height in the configuration.
+    // Stops the inbox-check thread (at most 5000 rounds of 2 ms) and keeps the day-sheet
+    // pane's height in the configuration.
     ~Tmain_form_doctor() override;
 
     patient_workspace& workspace() { return workspace_; }
@@ -63,6 +66,8 @@ public:
     QPushButton* Button_logout = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
+    // The floating inbox and "Send Message" panels with the inbox indicator.
+    TMessage_panels* Messages = nullptr;
 
     // Opens the progress notes of a day-sheet appointment, or shows them when open.
     void open_chart(const TDoctor_appointment& appointment, const QString& comments);

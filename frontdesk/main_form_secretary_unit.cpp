@@ -2,6 +2,7 @@
 
 #include "billing/billing_panel_unit.h"
 #include "common/version_unit.h"
+#include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillchart {
@@ -16,7 +18,7 @@ namespace quillchart {
 Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_module, QWidget* parent)
     : Tmain_form(QStringLiteral("main_form_secretary"), data_module,
                  QStringLiteral("Do you want to close Quillchart?"), parent),
-      workspace_(data_module, program_logs()), data_module_(data_module) {
+      data_module_(data_module), workspace_(data_module, program_logs()) {
     setObjectName(QStringLiteral("main_form_secretary"));
     set_short_date_format(data_module.date_format_pattern());
     set_short_time_format(data_module.time_format_pattern());
@@ -53,9 +55,22 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     layout->addWidget(PageControl1);
     setCentralWidget(central);
     PageControl1->setCurrentIndex(0);
+
+    Messages = new TMessage_panels(this, data_module, message_input::keyboard_only, program_logs());
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, Messages, &TMessage_panels::tick);
+    Timer1->start();
+    if (data_module.Check_Inbox)
+        Messages->start_thread(*data_module.Check_Inbox);
 }
 
 Tmain_form_secretary::~Tmain_form_secretary() {
+    Timer1->stop();
+    if (!stop_inbox_thread(data_module_.Check_Inbox))
+        if (Tlogs* logs = program_logs())
+            logs->write_log(inbox_thread_forced_to_close, log_type::error);
     data_module_.cfg.billing_info = Panel_billing->ink_view_height();
 }
 
