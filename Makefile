@@ -5,6 +5,10 @@ CMAKE_FLAGS ?=
 ifdef CI
 CMAKE_FLAGS += -DQC_WERROR=ON
 endif
+# The compiler cache keys paths relative to this folder, so a second clone or worktree
+# of the project reuses what the first one compiled.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: all deps configure build test demo clean
 
