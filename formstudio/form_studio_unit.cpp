@@ -1,0 +1,617 @@
+// The form designer's window and its boxes.
+#include "formstudio/form_studio_unit.h"
+
+#include "forms/form_info_unit.h"
+#include "ink/ink_jpeg.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
+#include <cmath>
+
+namespace quillchart::formstudio {
+
+namespace {
+
+constexpr int default_density = 96;
+// A press this close to a box's bottom-right corner resizes it.
+constexpr int resize_grip = 6;
+
+int to_pixels(double inches, double ppi) {
+    return int(std::lround(inches * ppi));
+}
+
+} // namespace
+
+int scanned_picture_density(const QByteArray& bytes) {
+    const QByteArray head = bytes.left(50);
+    const qsizetype at = head.indexOf(QByteArrayLiteral("JFIF\0"));
+    if (at < 0)
+        return default_density;
+    // "JFIF" 0x00, version (2 bytes), units, then the horizontal density.
+    const qsizetype density_at = at + 5 + 3;
+    if (density_at + 2 > head.size())
+        return default_density;
+    const int density = (std::uint8_t(head[density_at]) << 8) | std::uint8_t(head[density_at + 1]);
+    return density <= 1 ? default_density : density;
+}
+
+// ---- TShape_smart
+
+TShape_smart::TShape_smart(int number, QWidget* page) : QWidget(page), number_(number) {
+    setObjectName(QStringLiteral("form_shape_%1").arg(number));
+    setCursor(Qt::SizeAllCursor);
+}
+
+void TShape_smart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::red, 1, Qt::DashDotDotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TShape_smart::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    emit pressed(this);
+    press_point_ = mapToParent(event->position().toPoint());
+    press_bounds_ = geometry();
+    const QPoint from_corner = rect().bottomRight() - event->position().toPoint();
+    drag_ = (from_corner.x() < resize_grip && from_corner.y() < resize_grip) ? drag_kind::resize
+                                                                             : drag_kind::move;
+}
+
+void TShape_smart::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_ == drag_kind::none)
+        return;
+    const QPoint delta = mapToParent(event->position().toPoint()) - press_point_;
+    QRect bounds = press_bounds_;
+    if (drag_ == drag_kind::move) {
+        bounds.moveTopLeft(
+            QPoint(std::max(0, bounds.left() + delta.x()), std::max(0, bounds.top() + delta.y())));
+    } else {
+        bounds.setWidth(std::max(smallest_box, bounds.width() + delta.x()));
+        bounds.setHeight(std::max(smallest_box, bounds.height() + delta.y()));
+    }
+    emit dragged(this, bounds);
+}
+
+void TShape_smart::mouseReleaseEvent(QMouseEvent*) {
+    drag_ = drag_kind::none;
+}
+
+// ---- TForm_page
+
+TForm_page::TForm_page(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("form_page"));
+    resize(50, 50);
+}
+
+void TForm_page::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (!picture.isNull())
+        painter.drawImage(rect(), picture);
+    if (drawing_) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(frame_);
+    }
+}
+
+void TForm_page::mousePressEvent(QMouseEvent* event) {
+    if (!box_tool || event->button() != Qt::LeftButton)
+        return;
+    drawing_ = true;
+    start_ = event->position().toPoint();
+    frame_ = QRect(start_, start_);
+}
+
+void TForm_page::mouseMoveEvent(QMouseEvent* event) {
+    if (!drawing_)
+        return;
+    const QPoint at = event->position().toPoint();
+    frame_ = QRect(start_, QPoint(std::max(0, at.x()), std::max(0, at.y()))).normalized();
+    update();
+}
+
+void TForm_page::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drawing_)
+        return;
+    drawing_ = false;
+    const QPoint at = event->position().toPoint();
+    QRect bounds = QRect(start_, QPoint(std::max(0, at.x()), std::max(0, at.y()))).normalized();
+    bounds.setWidth(std::max(smallest_drawn_box, bounds.width()));
+    bounds.setHeight(std::max(smallest_drawn_box, bounds.height()));
+    update();
+    emit box_drawn(bounds);
+}
+
+// ---- TForm_studio
+
+TForm_studio::TForm_studio(gateway_connection* database, QWidget* parent)
+    : QMainWindow(parent), database_(database) {
+    setObjectName(QStringLiteral("Form_studio"));
+    setWindowTitle(QStringLiteral("Quillchart Form Management"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ScrollBox_form"));
+    page_ = new TForm_page(scroll_);
+    scroll_->setWidget(page_);
+    scroll_->setWidgetResizable(false);
+    setCentralWidget(scroll_);
+    connect(page_, &TForm_page::box_drawn, this, [this](QRect bounds) {
+        add_box(bounds);
+        page_->box_tool = false;
+    });
+    ComboBox_doc_type = new QComboBox(this);
+    ComboBox_doc_type->setObjectName(QStringLiteral("ComboBox_doc_type"));
+    ComboBox_doc_type->addItems({QStringLiteral("Form"), QStringLiteral("Hand Out")});
+    Label_status = new QLabel(this);
+    statusBar()->addWidget(Label_status);
+    build_menus();
+}
+
+TForm_studio::~TForm_studio() = default;
+
+double TForm_studio::pixels_per_inch() const {
+    return page_->logicalDpiX();
+}
+
+void TForm_studio::build_menus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->addAction(QStringLiteral("Load Scanned Form from File"), this, [this] {
+        const QString name = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Select the image to add to the project"), QString(),
+            QStringLiteral("Image (*.jpg *.jpeg *.png)"));
+        QString reason;
+        if (!name.isEmpty() && !load_scanned_form(name, reason))
+            show_message(reason);
+    });
+    file->addAction(QStringLiteral("Clear Scanned Form Image"), this, [this] {
+        if (QMessageBox::question(this, windowTitle(),
+                                  QStringLiteral("Do you want to clear the Form image?")) ==
+            QMessageBox::Yes)
+            clear_scanned_form();
+    });
+    file->addAction(QStringLiteral("Open Project from File"), this, [this] {
+        const QString name =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Open Project"), QString(),
+                                         QStringLiteral("FormStudio Projects (*.fsp)"));
+        QString reason;
+        if (!name.isEmpty() && !open_project_from_file(name, reason))
+            show_message(reason);
+    });
+    file->addAction(QStringLiteral("Open Project from Database"), this, [this] {
+        bool ok = false;
+        const int id = QInputDialog::getInt(this, QStringLiteral("Open Project from Database"),
+                                            QStringLiteral("Form id"), 1, 1, INT_MAX, 1, &ok);
+        QString reason;
+        if (ok && !open_project_from_database(id, reason))
+            show_message(reason);
+    });
+    file->addAction(QStringLiteral("Close"), this, [this] {
+        if (QMessageBox::question(this, windowTitle(),
+                                  QStringLiteral("Do you want to close the current project?")) ==
+            QMessageBox::Yes)
+            close_project();
+    });
+    file->addAction(QStringLiteral("Save Project to File"), this, [this] {
+        QString name =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save Project"), file_name_,
+                                         QStringLiteral("FormStudio Projects (*.fsp)"));
+        if (name.isEmpty())
+            return;
+        if (!name.toUpper().endsWith(QStringLiteral(".FSP")))
+            name += QStringLiteral(".fsp");
+        QString reason;
+        if (!save_project_to_file(name, reason))
+            show_message(reason);
+    });
+    file->addAction(QStringLiteral("Save Project to Database"), this, [this] {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(this, QStringLiteral("Save Form to the Database"),
+                                  QStringLiteral("Name"), QLineEdit::Normal, QString(), &ok);
+        if (!ok)
+            return;
+        if (name.trimmed().isEmpty()) {
+            show_message(QStringLiteral("Please enter a form name."));
+            return;
+        }
+        int id = 0;
+        QString reason;
+        if (!save_project_to_database(name, id, reason))
+            show_message(reason);
+    });
+    file->addAction(QStringLiteral("Exit"), this, &QWidget::close);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
+    options->addAction(QStringLiteral("Form Size"), this, [this] {
+        bool ok = false;
+        const double w = QInputDialog::getDouble(this, QStringLiteral("Form Size (inch)"),
+                                                 QStringLiteral("Width"), w_, 0, 100, 2, &ok);
+        if (!ok)
+            return;
+        const double h = QInputDialog::getDouble(this, QStringLiteral("Form Size (inch)"),
+                                                 QStringLiteral("Height"), h_, 0, 100, 2, &ok);
+        if (ok)
+            set_form_size(w, h);
+    });
+
+    QToolBar* tools = addToolBar(QStringLiteral("Tools"));
+    tools->addAction(QStringLiteral("Box"), this, [this] { page_->box_tool = true; });
+    tools->addAction(QStringLiteral("Pointer"), this, [this] { page_->box_tool = false; });
+    tools->addAction(QStringLiteral("Delete"), this, [this] {
+        if (selected_ && QMessageBox::question(this, windowTitle(),
+                                               QStringLiteral("Do you want to delete the Box?")) ==
+                             QMessageBox::Yes)
+            delete_box(selected_);
+    });
+    tools->addWidget(new QLabel(QStringLiteral("Type of Doc. "), this));
+    tools->addWidget(ComboBox_doc_type);
+}
+
+void TForm_studio::show_message(const QString& text) {
+    QMessageBox::warning(this, windowTitle(), text);
+}
+
+bool TForm_studio::load_scanned_form(const QString& file_name, QString& reason) {
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = QStringLiteral("File not found.");
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull()) {
+        reason = QStringLiteral("Unable to read the image ") + file_name;
+        return false;
+    }
+    int density = scanned_picture_density(bytes);
+    // A PNG keeps its density in its own header.
+    if (!bytes.startsWith("\xFF\xD8") && image.dotsPerMeterX() > 0)
+        density = std::max(2, int(std::lround(image.dotsPerMeterX() * 0.0254)));
+    page_->picture = image.convertToFormat(QImage::Format_RGB32);
+    set_form_size(double(image.width()) / density, double(image.height()) / density);
+    mark_changed();
+    return true;
+}
+
+void TForm_studio::clear_scanned_form() {
+    page_->picture = QImage();
+    page_->update();
+    mark_changed();
+}
+
+void TForm_studio::set_picture(const QImage& picture) {
+    page_->picture = picture.convertToFormat(QImage::Format_RGB32);
+    page_->update();
+    mark_changed();
+}
+
+void TForm_studio::set_form_size(double w_inches, double h_inches) {
+    w_ = w_inches;
+    h_ = h_inches;
+    resize_page();
+    mark_changed();
+}
+
+void TForm_studio::resize_page() {
+    const double ppi = pixels_per_inch();
+    page_->resize(std::max(1, to_pixels(w_, ppi)), std::max(1, to_pixels(h_, ppi)));
+    page_->update();
+}
+
+int TForm_studio::free_number() const {
+    for (int n = 1; n <= forms::max_boxes; ++n)
+        if (!shapes_.contains(n))
+            return n;
+    return 0;
+}
+
+TShape_smart* TForm_studio::add_box(QRect bounds) {
+    const int number = free_number();
+    if (number == 0) {
+        show_message(QStringLiteral("You can not have more that %1 boxes.").arg(forms::max_boxes));
+        return nullptr;
+    }
+    auto* label = new QLabel(page_);
+    label->setObjectName(QStringLiteral("form_label_%1").arg(number));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFont(current_font_);
+    auto* shape = new TShape_smart(number, page_);
+    connect(shape, &TShape_smart::pressed, this, &TForm_studio::select_box);
+    connect(shape, &TShape_smart::dragged, this, &TForm_studio::box_dragged);
+    shapes_[number] = shape;
+    order_.push_back(shape);
+    set_box_bounds(shape, bounds);
+    label->show();
+    shape->show();
+    select_box(shape);
+    mark_changed();
+    return shape;
+}
+
+void TForm_studio::box_dragged(TShape_smart* shape, QRect bounds) {
+    set_box_bounds(shape, bounds);
+}
+
+void TForm_studio::delete_box(TShape_smart* shape) {
+    if (!shape)
+        return;
+    if (selected_ == shape)
+        selected_ = nullptr;
+    delete box_label(shape->number());
+    shapes_.erase(shape->number());
+    order_.erase(std::remove(order_.begin(), order_.end(), shape), order_.end());
+    delete shape;
+    mark_changed();
+}
+
+TShape_smart* TForm_studio::box(int number) const {
+    const auto found = shapes_.find(number);
+    return found == shapes_.end() ? nullptr : found->second;
+}
+
+QLabel* TForm_studio::box_label(int number) const {
+    return page_->findChild<QLabel*>(QStringLiteral("form_label_%1").arg(number),
+                                     Qt::FindDirectChildrenOnly);
+}
+
+std::vector<TShape_smart*> TForm_studio::boxes() const {
+    return order_;
+}
+
+void TForm_studio::select_box(TShape_smart* shape) {
+    selected_ = shape;
+    if (!shape)
+        return;
+    if (QLabel* label = box_label(shape->number()))
+        label->raise();
+    shape->raise();
+}
+
+void TForm_studio::set_box_bounds(TShape_smart* shape, QRect bounds) {
+    bounds.moveTopLeft(QPoint(std::max(0, bounds.left()), std::max(0, bounds.top())));
+    bounds.setWidth(std::max(smallest_box, bounds.width()));
+    bounds.setHeight(std::max(smallest_box, bounds.height()));
+    shape->setGeometry(bounds);
+    if (QLabel* label = box_label(shape->number()))
+        label->setGeometry(bounds);
+    mark_changed();
+}
+
+void TForm_studio::set_box_caption(TShape_smart* shape, const QString& caption) {
+    if (QLabel* label = box_label(shape->number()))
+        label->setText(caption);
+    mark_changed();
+}
+
+void TForm_studio::set_box_font(TShape_smart* shape, const QFont& font) {
+    if (QLabel* label = box_label(shape->number()))
+        label->setFont(font);
+    mark_changed();
+}
+
+forms::form_status TForm_studio::document_type() const {
+    return ComboBox_doc_type->currentIndex() == 1 ? forms::form_status::hand_out
+                                                  : forms::form_status::form;
+}
+
+void TForm_studio::set_document_type(forms::form_status status) {
+    const bool hand_out =
+        status == forms::form_status::hand_out || status == forms::form_status::inactive_hand_out;
+    ComboBox_doc_type->setCurrentIndex(hand_out ? 1 : 0);
+}
+
+forms::form_definition TForm_studio::design(const QString& comments) const {
+    const double ppi = pixels_per_inch();
+    const QStringList& labels = forms::field_code_labels();
+    forms::form_definition definition;
+    definition.comments = comments;
+    definition.version = QStringLiteral("2");
+    definition.w = w_;
+    definition.h = h_;
+    int number = 0;
+    for (const TShape_smart* shape : order_) {
+        forms::form_box box;
+        box.number = ++number;
+        const QRect bounds = shape->geometry();
+        box.x = bounds.x() / ppi;
+        box.y = bounds.y() / ppi;
+        box.w = bounds.width() / ppi;
+        box.h = bounds.height() / ppi;
+        for (const QString& field : shape->field_labels)
+            box.field_codes.push_back(int(labels.indexOf(field)));
+        if (const QLabel* label = box_label(shape->number())) {
+            const QFont font = label->font();
+            box.font_name = font.family();
+            // The font's height as kept for a size in points: negative, in inches.
+            box.font_size = -font.pointSizeF() / 72.0;
+            box.bold = font.bold();
+            box.italic = font.italic();
+            box.underline = font.underline();
+            box.strike_out = font.strikeOut();
+            box.caption = label->text();
+        }
+        definition.boxes.push_back(std::move(box));
+    }
+    definition.shape_number = number;
+    return definition;
+}
+
+void TForm_studio::close_project() {
+    while (!order_.empty())
+        delete_box(order_.back());
+    page_->picture = QImage();
+    w_ = h_ = 0.0;
+    page_->resize(50, 50);
+    page_->update();
+    comments_.clear();
+    version_.clear();
+    file_name_.clear();
+    changed_ = false;
+}
+
+void TForm_studio::rebuild_boxes(const forms::form_definition& definition) {
+    const double ppi = pixels_per_inch();
+    const QStringList& labels = forms::field_code_labels();
+    for (const forms::form_box* box : definition.box_order()) {
+        TShape_smart* shape = add_box(QRect(to_pixels(box->x, ppi), to_pixels(box->y, ppi),
+                                            to_pixels(box->w, ppi), to_pixels(box->h, ppi)));
+        if (!shape)
+            break;
+        for (int code : box->field_codes)
+            if (code >= 0 && code < labels.size())
+                shape->field_labels << labels[code];
+        QFont font = current_font_;
+        if (!box->font_name.isEmpty())
+            font.setFamily(box->font_name);
+        const int points = int(std::lround(-box->font_size * 72.0));
+        if (points > 0)
+            font.setPointSize(points);
+        font.setBold(box->bold);
+        font.setItalic(box->italic);
+        font.setUnderline(box->underline);
+        font.setStrikeOut(box->strike_out);
+        set_box_font(shape, font);
+        set_box_caption(shape, box->caption);
+    }
+    select_box(nullptr);
+}
+
+bool TForm_studio::save_project_to_file(const QString& file_name, QString& reason) {
+    scroll_->ensureVisible(0, 0);
+    forms::form_project project;
+    if (!page_->picture.isNull()) {
+        QBuffer buffer(&project.picture);
+        buffer.open(QIODevice::WriteOnly);
+        page_->picture.save(&buffer, "BMP");
+    }
+    project.definition_text =
+        forms::write_form_definition(design(forms::designer_comment(QDateTime::currentDateTime())));
+    QSaveFile file(file_name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(forms::write_form_project(project)) < 0 ||
+        !file.commit()) {
+        reason = QStringLiteral("Unable to save information to file ") + file_name +
+                 QStringLiteral("\r\nReason: ") + file.errorString();
+        return false;
+    }
+    file_name_ = file_name;
+    version_ = QStringLiteral("2");
+    changed_ = false;
+    return true;
+}
+
+bool TForm_studio::open_project_from_file(const QString& file_name, QString& reason) {
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = QStringLiteral("File not found.");
+        return false;
+    }
+    forms::form_definition definition;
+    QImage picture;
+    try {
+        const forms::form_project project = forms::read_form_project(file.readAll());
+        definition = forms::read_form_definition(project.definition_text, 0.0);
+        if (!project.picture.isEmpty()) {
+            picture = QImage::fromData(project.picture, "BMP");
+            if (picture.isNull())
+                throw forms::form_format_error(0, QStringLiteral("Unable to copy image."));
+        }
+    } catch (const forms::form_format_error& error) {
+        reason = QStringLiteral("Unable to load and decode saved information.\r\nReason: ") +
+                 error.text();
+        return false;
+    }
+    close_project();
+    page_->picture = picture.convertToFormat(QImage::Format_RGB32);
+    w_ = definition.w;
+    h_ = definition.h;
+    comments_ = definition.comments;
+    version_ = definition.version;
+    resize_page();
+    rebuild_boxes(definition);
+    file_name_ = file_name;
+    changed_ = false;
+    return true;
+}
+
+bool TForm_studio::save_project_to_database(const QString& form_name, int& form_id,
+                                            QString& reason) {
+    if (!database_) {
+        reason = QStringLiteral("Unable to insert the form in the database.\r\nReason: \r\n"
+                                "No connection.");
+        return false;
+    }
+    scroll_->ensureVisible(0, 0);
+    const QString text =
+        forms::write_form_definition(design(forms::designer_comment(QDateTime::currentDateTime())));
+    QByteArray jpeg;
+    if (!page_->picture.isNull()) {
+        const auto bytes = ink::encode_jpeg(page_->picture);
+        jpeg = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    if (!forms::add_form_design(*database_, form_name, text, document_type(), jpeg, form_id,
+                                reason))
+        return false;
+    version_ = QStringLiteral("2");
+    changed_ = false;
+    return true;
+}
+
+bool TForm_studio::open_project_from_database(int form_id, QString& reason) {
+    const QString prefix = QStringLiteral("Unable to load the detail information.\r\nReason:\r\n");
+    if (!database_) {
+        reason = prefix + QStringLiteral("No connection.");
+        return false;
+    }
+    forms::form_definition definition;
+    QImage picture;
+    int status = 1;
+    try {
+        const result_set rows =
+            database_->execute(forms::sp_form_load_form_from_database_call(form_id));
+        if (rows.row_count() != 1) {
+            reason = prefix + QStringLiteral("The form was not found.");
+            return false;
+        }
+        status = rows.value(0, QStringLiteral("form_status")).toInt();
+        definition =
+            forms::read_form_definition(rows.value(0, QStringLiteral("form_text")).toString(), 0.0);
+        const QByteArray jpeg = rows.value(0, 4).toByteArray();
+        if (!jpeg.isEmpty()) {
+            picture = ink::decode_jpeg(std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size())));
+        }
+    } catch (const forms::form_format_error& error) {
+        reason = QStringLiteral("Unable to decode text information") +
+                 QStringLiteral("\r\nReason: ") + error.text();
+        return false;
+    } catch (const std::exception& error) {
+        reason = prefix + QString::fromUtf8(error.what());
+        return false;
+    }
+    close_project();
+    page_->picture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    w_ = definition.w;
+    h_ = definition.h;
+    comments_ = definition.comments;
+    version_ = definition.version;
+    resize_page();
+    rebuild_boxes(definition);
+    set_document_type(forms::form_status(status));
+    changed_ = false;
+    return true;
+}
+
+} // namespace quillchart::formstudio
