@@ -5,8 +5,10 @@
 #include "ink/ink_jpeg.h"
 
 #include <QBuffer>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -157,6 +159,7 @@ TForm_studio::TForm_studio(gateway_connection* database, QWidget* parent)
     Label_status = new QLabel(this);
     statusBar()->addWidget(Label_status);
     build_menus();
+    build_properties();
 }
 
 TForm_studio::~TForm_studio() = default;
@@ -259,6 +262,95 @@ void TForm_studio::build_menus() {
     tools->addWidget(ComboBox_doc_type);
 }
 
+void TForm_studio::build_properties() {
+    auto* dock = new QDockWidget(QStringLiteral("Properties"), this);
+    dock->setObjectName(QStringLiteral("Form_box_properties"));
+    auto* panel = new QWidget(dock);
+    auto* layout = new QFormLayout(panel);
+    auto spin = [&](const char* name, int minimum) {
+        auto* box = new QSpinBox(panel);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(minimum, 24000);
+        connect(box, &QSpinBox::valueChanged, this, &TForm_studio::apply_properties);
+        return box;
+    };
+    SpinEdit_x = spin("SpinEdit_x", -24000);
+    SpinEdit_y = spin("SpinEdit_y", -24000);
+    SpinEdit_w = spin("SpinEdit_w", smallest_box);
+    SpinEdit_h = spin("SpinEdit_h", smallest_box);
+    layout->addRow(QStringLiteral("X"), SpinEdit_x);
+    layout->addRow(QStringLiteral("Y"), SpinEdit_y);
+    layout->addRow(QStringLiteral("Width"), SpinEdit_w);
+    layout->addRow(QStringLiteral("Height"), SpinEdit_h);
+    Edit_text = new QLineEdit(panel);
+    Edit_text->setObjectName(QStringLiteral("Edit_text"));
+    connect(Edit_text, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (selected_)
+            set_box_caption(selected_, text);
+    });
+    layout->addRow(QStringLiteral("Text"), Edit_text);
+    ListBox_fields = new QListWidget(panel);
+    ListBox_fields->setObjectName(QStringLiteral("ListBox_fields"));
+    layout->addRow(QStringLiteral("Fields"), ListBox_fields);
+    ListBox_all_fields = new QListWidget(panel);
+    ListBox_all_fields->setObjectName(QStringLiteral("ListBox_all_fields"));
+    ListBox_all_fields->addItems(forms::field_code_labels());
+    layout->addRow(ListBox_all_fields);
+    Button_add_field = new QPushButton(QStringLiteral("+"), panel);
+    Button_remove_field = new QPushButton(QStringLiteral("-"), panel);
+    layout->addRow(Button_add_field, Button_remove_field);
+    const auto add_field = [this] {
+        if (selected_ && ListBox_all_fields->currentItem()) {
+            selected_->field_labels << ListBox_all_fields->currentItem()->text();
+            show_properties();
+            mark_changed();
+        }
+    };
+    const auto remove_field = [this] {
+        const int row = ListBox_fields->currentRow();
+        if (selected_ && row >= 0 && row < selected_->field_labels.size()) {
+            selected_->field_labels.removeAt(row);
+            show_properties();
+            mark_changed();
+        }
+    };
+    connect(Button_add_field, &QPushButton::clicked, this, add_field);
+    connect(ListBox_all_fields, &QListWidget::itemDoubleClicked, this, add_field);
+    connect(Button_remove_field, &QPushButton::clicked, this, remove_field);
+    connect(ListBox_fields, &QListWidget::itemDoubleClicked, this, remove_field);
+    dock->setWidget(panel);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    show_properties();
+}
+
+void TForm_studio::show_properties() {
+    showing_properties_ = true;
+    const bool any = selected_ != nullptr;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{SpinEdit_x, SpinEdit_y, SpinEdit_w, SpinEdit_h, Edit_text,
+                                         Button_add_field, Button_remove_field})
+        control->setEnabled(any);
+    ListBox_fields->clear();
+    if (any) {
+        const QRect bounds = selected_->geometry();
+        SpinEdit_x->setValue(bounds.x());
+        SpinEdit_y->setValue(bounds.y());
+        SpinEdit_w->setValue(bounds.width());
+        SpinEdit_h->setValue(bounds.height());
+        const QLabel* label = box_label(selected_->number());
+        Edit_text->setText(label ? label->text() : QString());
+        ListBox_fields->addItems(selected_->field_labels);
+    }
+    showing_properties_ = false;
+}
+
+void TForm_studio::apply_properties() {
+    if (showing_properties_ || !selected_)
+        return;
+    set_box_bounds(selected_, QRect(SpinEdit_x->value(), SpinEdit_y->value(), SpinEdit_w->value(),
+                                    SpinEdit_h->value()));
+}
+
 void TForm_studio::show_message(const QString& text) {
     QMessageBox::warning(this, windowTitle(), text);
 }
@@ -349,7 +441,7 @@ void TForm_studio::delete_box(TShape_smart* shape) {
     if (!shape)
         return;
     if (selected_ == shape)
-        selected_ = nullptr;
+        select_box(nullptr);
     delete box_label(shape->number());
     shapes_.erase(shape->number());
     order_.erase(std::remove(order_.begin(), order_.end(), shape), order_.end());
@@ -373,11 +465,12 @@ std::vector<TShape_smart*> TForm_studio::boxes() const {
 
 void TForm_studio::select_box(TShape_smart* shape) {
     selected_ = shape;
-    if (!shape)
-        return;
-    if (QLabel* label = box_label(shape->number()))
-        label->raise();
-    shape->raise();
+    if (shape) {
+        if (QLabel* label = box_label(shape->number()))
+            label->raise();
+        shape->raise();
+    }
+    show_properties();
 }
 
 void TForm_studio::set_box_bounds(TShape_smart* shape, QRect bounds) {
@@ -387,6 +480,8 @@ void TForm_studio::set_box_bounds(TShape_smart* shape, QRect bounds) {
     shape->setGeometry(bounds);
     if (QLabel* label = box_label(shape->number()))
         label->setGeometry(bounds);
+    if (shape == selected_ && !showing_properties_)
+        show_properties();
     mark_changed();
 }
 

@@ -6,9 +6,13 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStringList>
 #include <map>
 
@@ -128,9 +132,22 @@ public:
 
     QComboBox* ComboBox_doc_type = nullptr;
     QLabel* Label_status = nullptr;
+    // The properties of the selected box.
+    QSpinBox* SpinEdit_x = nullptr;
+    QSpinBox* SpinEdit_y = nullptr;
+    QSpinBox* SpinEdit_w = nullptr;
+    QSpinBox* SpinEdit_h = nullptr;
+    QLineEdit* Edit_text = nullptr;
+    QListWidget* ListBox_fields = nullptr;     // the box's field labels
+    QListWidget* ListBox_all_fields = nullptr; // every field label
+    QPushButton* Button_add_field = nullptr;
+    QPushButton* Button_remove_field = nullptr;
 
 private:
     void build_menus();
+    void build_properties();
+    void show_properties();
+    void apply_properties();
     void resize_page();
     void rebuild_boxes(const forms::form_definition& definition);
     void mark_changed() { changed_ = true; }
@@ -151,6 +168,7 @@ private:
     QString version_;
     QString file_name_;
     bool changed_ = false;
+    bool showing_properties_ = false;
 };
 
 } // namespace quillchart::formstudio

@@ -113,6 +113,42 @@ private slots:
         QCOMPARE(window.add_box(QRect(5, 5, 20, 20))->objectName(), QStringLiteral("form_shape_1"));
     }
 
+    void the_properties_panel_edits_the_selected_box() {
+        TForm_studio window(nullptr);
+        window.set_form_size(5.0, 5.0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TShape_smart* first = window.add_box(QRect(10, 10, 40, 20));
+        TShape_smart* second = window.add_box(QRect(100, 100, 60, 30));
+        QCOMPARE(window.SpinEdit_x->value(), 100);
+
+        window.select_box(first);
+        QCOMPARE(window.SpinEdit_w->value(), 40);
+        window.SpinEdit_x->setValue(25);
+        window.SpinEdit_h->setValue(5); // held at the smallest size
+        QCOMPARE(first->geometry(), QRect(25, 10, 40, 10));
+        QCOMPARE(window.box_label(1)->geometry(), first->geometry());
+        QTest::keyClicks(window.Edit_text, QStringLiteral("Signature"));
+        QCOMPARE(window.box_label(1)->text(), QStringLiteral("Signature"));
+
+        const QStringList& labels = forms::field_code_labels();
+        for (int code : {11, 2}) {
+            window.ListBox_all_fields->setCurrentRow(code);
+            window.Button_add_field->click();
+        }
+        QCOMPARE(first->field_labels, (QStringList{labels[11], labels[2]}));
+        QCOMPARE(window.ListBox_fields->count(), 2);
+        window.ListBox_fields->setCurrentRow(0);
+        window.Button_remove_field->click();
+        QCOMPARE(first->field_labels, QStringList{labels[2]});
+        QVERIFY(second->field_labels.isEmpty());
+        QCOMPARE(window.box_label(2)->text(), QString());
+
+        window.delete_box(first);
+        QVERIFY(!window.selected_box());
+        QVERIFY(!window.SpinEdit_x->isEnabled());
+    }
+
     void a_design_saved_to_a_project_file_reads_back_identical() {
         QTemporaryDir folder;
         const QString name = folder.filePath(QStringLiteral("consent.fsp"));
