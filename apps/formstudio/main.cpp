@@ -7,6 +7,7 @@
 #include "formstudio/studio_start_unit.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
@@ -58,6 +59,10 @@ int main(int argc, char* argv[]) {
     window.Label_status->setText(QStringLiteral("User: ") + (module.user.login_name.isEmpty()
                                                                  ? QStringLiteral("Unknown")
                                                                  : module.user.login_name));
-    window.show();
+    // The page wants all the room there is: maximised, and nearly the whole screen where
+    // nothing maximises windows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.resize(screen->availableGeometry().size() * 0.9);
+    window.showMaximized();
     return QApplication::exec();
 }
