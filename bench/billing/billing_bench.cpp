@@ -11,6 +11,7 @@
 #include "common/datamodule_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
 #include "testing/test_environment.h"
 
@@ -192,29 +193,6 @@ JOIN table_patients p ON p.file_id = 'BB' || lpad((1 + b % 5000)::text, 6, '0');
 ANALYZE;
 )sql";
 
-struct libpq_connection {
-    libpq_connection() {
-        const auto& environment = test_environment();
-        const QByteArray port = QByteArray::number(environment.port);
-        const QByteArray user = environment.medical.login.toUtf8();
-        const QByteArray password = environment.medical.password.toUtf8();
-        const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {"127.0.0.1",      port.constData(),     "quillchart",
-                                user.constData(), password.constData(), nullptr};
-        connection = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(connection) != CONNECTION_OK)
-            throw std::runtime_error(PQerrorMessage(connection));
-        PGresult* prepared = PQprepare(connection, "round_trip", "SELECT 1", 0, nullptr);
-        const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-        PQclear(prepared);
-        if (!ok)
-            throw std::runtime_error(PQerrorMessage(connection));
-    }
-    ~libpq_connection() { PQfinish(connection); }
-
-    PGconn* connection = nullptr;
-};
-
 // Runs quillchart-db import-codes on a generated file; the seconds it took.
 double import_codes(const QString& set, const QByteArray& contents) {
     QTemporaryDir folder;
@@ -264,7 +242,7 @@ struct fixture {
 
     gateway_connection doctor;
     gateway_connection office;
-    libpq_connection raw;
+    testing::libpq_connection raw{test_environment().medical};
     int doctor_id = 0;
 };
 

@@ -10,6 +10,7 @@
 // ctest does for database tests (see cmake/QuillchartTesting.cmake).
 #include "common/gateway_unit.h"
 #include "server/local_cluster.h"
+#include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
 #include "testing/test_environment.h"
 
@@ -58,34 +59,6 @@ const char* const bench_schema = R"sql(
         LANGUAGE sql AS $$ SELECT length(ink), '' $$;
 )sql";
 
-
-struct libpq_connection {
-    libpq_connection() {
-        const auto& environment = test_environment();
-        const QByteArray port = QByteArray::number(environment.port);
-        const QByteArray user = environment.medical.login.toUtf8();
-        const QByteArray password = environment.medical.password.toUtf8();
-        const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {"127.0.0.1",      port.constData(),     "quillchart",
-                                user.constData(), password.constData(), nullptr};
-        connection = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(connection) != CONNECTION_OK)
-            throw std::runtime_error(PQerrorMessage(connection));
-        for (const char* function : {"sp_note_save", "sp_note_echo"}) {
-            const std::string sql = std::string("SELECT note_id, str_result FROM gateway_bench.") +
-                                    function + "($1, $2, $3)";
-            PGresult* prepared = PQprepare(connection, function, sql.c_str(), 3, nullptr);
-            const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-            PQclear(prepared);
-            if (!ok)
-                throw std::runtime_error(PQerrorMessage(connection));
-        }
-    }
-    ~libpq_connection() { PQfinish(connection); }
-
-    PGconn* connection = nullptr;
-};
-
 // Made first and dropped last, around both connections.
 struct bench_schema_guard {
     bench_schema_guard() { superuser()->execute(QString::fromLatin1(bench_schema)); }
@@ -107,7 +80,12 @@ struct fixture {
 
     bench_schema_guard schema;
     gateway_connection gateway;
-    libpq_connection raw;
+    testing::libpq_connection raw{
+        test_environment().medical,
+        {{"sp_note_save",
+          "SELECT note_id, str_result FROM gateway_bench.sp_note_save($1, $2, $3)", 3},
+         {"sp_note_echo",
+          "SELECT note_id, str_result FROM gateway_bench.sp_note_echo($1, $2, $3)", 3}}};
 };
 
 fixture* bench_fixture = nullptr;

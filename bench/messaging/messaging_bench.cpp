@@ -10,6 +10,7 @@
 #include "messaging/internal_msg_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
 #include "testing/test_environment.h"
 
@@ -65,29 +66,6 @@ FROM users u, generate_series(1, %1) i;
 ANALYZE;
 )sql";
 
-struct libpq_connection {
-    libpq_connection() {
-        const auto& environment = test_environment();
-        const QByteArray port = QByteArray::number(environment.port);
-        const QByteArray user = environment.office.login.toUtf8();
-        const QByteArray password = environment.office.password.toUtf8();
-        const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {"127.0.0.1",      port.constData(),     "quillchart",
-                                user.constData(), password.constData(), nullptr};
-        connection = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(connection) != CONNECTION_OK)
-            throw std::runtime_error(PQerrorMessage(connection));
-        PGresult* prepared = PQprepare(connection, "round_trip", "SELECT 1", 0, nullptr);
-        const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-        PQclear(prepared);
-        if (!ok)
-            throw std::runtime_error(PQerrorMessage(connection));
-    }
-    ~libpq_connection() { PQfinish(connection); }
-
-    PGconn* connection = nullptr;
-};
-
 std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
     auto connection = std::make_unique<gateway_connection>();
     connection->alias = test_environment().dsn;
@@ -108,7 +86,7 @@ struct fixture {
     }
 
     std::unique_ptr<gateway_connection> gateway;
-    libpq_connection raw;
+    testing::libpq_connection raw{test_environment().office};
     int statements = 0;
 };
 

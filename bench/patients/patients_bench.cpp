@@ -13,6 +13,7 @@
 #include "patients/patient_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
 #include "testing/test_environment.h"
 
@@ -37,7 +38,6 @@ using namespace quillchart;
 using quillchart::testing::test_environment;
 
 constexpr int patient_count = 100000;
-
 
 std::unique_ptr<server::PgSession> superuser() {
     return server::LocalCluster(test_environment().data_dir)
@@ -157,29 +157,6 @@ WHERE p.file_id LIKE 'B%%' AND (v < 3 OR p.patient_id % 10 = 0);
 ANALYZE;
 )sql";
 
-struct libpq_connection {
-    libpq_connection() {
-        const auto& environment = test_environment();
-        const QByteArray port = QByteArray::number(environment.port);
-        const QByteArray user = environment.medical.login.toUtf8();
-        const QByteArray password = environment.medical.password.toUtf8();
-        const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {"127.0.0.1",      port.constData(),     "quillchart",
-                                user.constData(), password.constData(), nullptr};
-        connection = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(connection) != CONNECTION_OK)
-            throw std::runtime_error(PQerrorMessage(connection));
-        PGresult* prepared = PQprepare(connection, "round_trip", "SELECT 1", 0, nullptr);
-        const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-        PQclear(prepared);
-        if (!ok)
-            throw std::runtime_error(PQerrorMessage(connection));
-    }
-    ~libpq_connection() { PQfinish(connection); }
-
-    PGconn* connection = nullptr;
-};
-
 struct fixture {
     fixture() {
         const auto& environment = test_environment();
@@ -206,7 +183,7 @@ struct fixture {
     }
 
     gateway_connection gateway;
-    libpq_connection raw;
+    testing::libpq_connection raw{test_environment().medical};
     int detail_patient = 0;
 };
 
