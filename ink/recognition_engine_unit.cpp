@@ -67,6 +67,10 @@ public:
                 values.emplace_back("0");
             }
         }
+        // Init also writes Tesseract's process-wide parameters (debug_file among them), so
+        // two threads starting instances at once would write the same strings together.
+        static std::mutex starting;
+        std::lock_guard lock(starting);
         if (api_.Init(tessdata.string().c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY,
                       nullptr, 0, &names, &values, false) != 0) {
             throw EngineError("The handwriting engine could not load its language data from " +
