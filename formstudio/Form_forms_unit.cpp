@@ -183,10 +183,8 @@ bool TForm_forms::set_name(const QString& new_name) {
         return false;
     }
     QString reason;
-    if (!database_.run_procedure(forms::sp_form_set_name_call(id, name),
-                                 QStringLiteral("Unable to set the new name.\r\nReason: "),
-                                 reason)) {
-        report(reason);
+    if (!database_.run_procedure(forms::sp_form_set_name_call(id, name), QString(), reason)) {
+        report(QStringLiteral("Unable to set the new name.\r\nReason: ") + reason);
         return false;
     }
     if (!refresh(reason)) {
@@ -203,9 +201,8 @@ bool TForm_forms::set_status(int new_status) {
     }
     QString reason;
     if (!database_.run_procedure(forms::sp_form_set_status_call(chosen_form_id(), new_status),
-                                 QStringLiteral("Unable to set the new status.\r\nReason: "),
-                                 reason)) {
-        report(reason);
+                                 QString(), reason)) {
+        report(QStringLiteral("Unable to set the new status.\r\nReason: ") + reason);
         return false;
     }
     if (!refresh(reason)) {
@@ -233,8 +230,8 @@ bool TForm_forms::delete_form() {
         return false;
     QString reason;
     if (!database_.run_procedure(forms::sp_form_delete_form_call(id),
-                                 QStringLiteral("Unable to delete the form.\r\nReason: "), reason)) {
-        report(reason);
+                                 QString(), reason)) {
+        report(QStringLiteral("Unable to delete the form.\r\nReason: ") + reason);
         return false;
     }
     if (!refresh(reason)) {
