@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -412,7 +413,10 @@ void TForm_studio::build_properties() {
     layout->addRow(ListBox_all_fields);
     Button_add_field = new QPushButton(QStringLiteral("+"), panel);
     Button_remove_field = new QPushButton(QStringLiteral("-"), panel);
-    layout->addRow(Button_add_field, Button_remove_field);
+    auto* field_buttons = new QHBoxLayout;
+    field_buttons->addWidget(Button_add_field);
+    field_buttons->addWidget(Button_remove_field);
+    layout->addRow(field_buttons);
     const auto add_field = [this] {
         if (selected_ && ListBox_all_fields->currentItem()) {
             selected_->field_labels << ListBox_all_fields->currentItem()->text();

@@ -42,6 +42,38 @@ void write_two_page_pdf(const QString& file_name) {
     painter.fillRect(QRectF(72, 144, 144, 72), Qt::black);
 }
 
+// A one-page Letter consent form as a clinic would print it.
+void write_consent_pdf(const QString& file_name) {
+    QPdfWriter writer(file_name);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 20, QFont::Bold));
+    painter.drawText(QRectF(0, 50, 612, 40), Qt::AlignCenter,
+                     QStringLiteral("Consent to Treatment"));
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    const char* lines[] = {"Patient name:", "Date of birth:", "Address:", "Date:"};
+    for (int i = 0; i < 4; ++i) {
+        const double y = 150 + i * 40;
+        painter.drawText(QPointF(72, y), QString::fromLatin1(lines[i]));
+        painter.drawLine(QPointF(180, y + 4), QPointF(540, y + 4));
+    }
+    painter.drawText(QRectF(72, 330, 468, 120), Qt::TextWordWrap,
+                     QStringLiteral("I consent to the examination and treatment proposed by my "
+                                    "doctor. The nature, purpose and risks of the treatment have "
+                                    "been explained to me and my questions have been answered."));
+    painter.drawText(QPointF(72, 560), QStringLiteral("Signature:"));
+    painter.drawLine(QPointF(150, 564), QPointF(400, 564));
+}
+
+// Kept for looking at the window: QC_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class FormStudio : public QObject {
@@ -271,6 +303,47 @@ private slots:
         QVERIFY(!window.load_scanned_form(damaged, reason));
         QVERIFY(!reason.isEmpty());
         QCOMPARE(window.picture(), before);
+    }
+
+    void a_design_on_a_pdf_page_saves_and_reopens_identical() {
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("consent.pdf"));
+        write_consent_pdf(pdf);
+        TForm_studio window(nullptr);
+        QString reason;
+        QVERIFY2(window.load_scanned_form(pdf, reason), qPrintable(reason));
+        const double ppi = window.pixels_per_inch();
+        const QStringList& labels = forms::field_code_labels();
+        // Boxes over the lines of the page: name, date of birth, address, date, signature.
+        const struct {
+            double y;
+            QList<int> codes;
+        } lines[] = {{150, {3, 2}}, {190, {27}}, {230, {4, 6, 8}}, {270, {35}}};
+        for (const auto& line : lines) {
+            TShape_smart* shape = window.add_box(QRect(qRound(182 / 72.0 * ppi),
+                                                       qRound((line.y - 14) / 72.0 * ppi),
+                                                       qRound(356 / 72.0 * ppi), qRound(0.25 * ppi)));
+            for (int code : line.codes)
+                shape->field_labels << labels[code];
+        }
+        TShape_smart* signature = window.add_box(
+            QRect(qRound(152 / 72.0 * ppi), qRound(540 / 72.0 * ppi), qRound(3.4 * ppi), 30));
+        window.set_box_caption(signature, QStringLiteral("Signed on the tablet"));
+        const QString project = folder.filePath(QStringLiteral("consent.fsp"));
+        QVERIFY2(window.save_project_to_file(project, reason), qPrintable(reason));
+
+        TForm_studio reopened(nullptr);
+        QVERIFY2(reopened.open_project_from_file(project, reason), qPrintable(reason));
+        QVERIFY(reopened.design(QStringLiteral("c")) == window.design(QStringLiteral("c")));
+        QCOMPARE(reopened.picture(), window.picture());
+        QCOMPARE(reopened.form_width(), 8.5);
+
+        reopened.resize(1280, 860);
+        reopened.Label_status->setText(QStringLiteral("User: qc_admin"));
+        reopened.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reopened));
+        reopened.select_box(reopened.box(3));
+        screenshot(reopened, QStringLiteral("studio13-formstudio"));
     }
 
     void closing_asks_first_and_names_unsaved_changes() {
