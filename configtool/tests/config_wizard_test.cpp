@@ -192,10 +192,13 @@ private slots:
         wizard.RadioButton_client->setChecked(true);
         wizard.Button_next->click();
         wizard.scan().concurrency = 1;
+        wizard.show();
         QSignalSpy finished(&wizard.scan(), &TNetwork_scan::finished);
         connect(&wizard.scan(), &TNetwork_scan::progress, &wizard, [&](int done) {
-            if (done == 3)
+            if (done == 3) {
+                screenshot(wizard, QStringLiteral("studio13-configtool-searching"));
                 wizard.Button_stop->click();
+            }
         });
         wizard.Button_find->click();
         QVERIFY(finished.wait(30000));

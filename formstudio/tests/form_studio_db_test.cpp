@@ -86,6 +86,14 @@ private slots:
         QCOMPARE(forms.Grid_forms->item(forms.Grid_forms->currentRow(), 0)->background().style(),
                  Qt::NoBrush);
 
+        forms.Button_activate->click();
+        forms.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&forms));
+        forms.Grid_forms->clearSelection();
+        screenshot(forms, QStringLiteral("studio13-forms-window"));
+        forms.choose(id);
+        forms.Button_activate->click();
+        QCOMPARE(forms.chosen_form_status(), 1);
         QVERIFY(forms.set_name(QStringLiteral("  Renamed ") + stamp + QStringLiteral(" ")));
         QCOMPARE(forms.chosen_form_name(), QStringLiteral("Renamed ") + stamp);
         QVERIFY(!forms.set_name(QString(101, QLatin1Char('n'))));

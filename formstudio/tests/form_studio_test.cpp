@@ -67,13 +67,6 @@ void write_consent_pdf(const QString& file_name) {
     painter.drawLine(QPointF(150, 564), QPointF(400, 564));
 }
 
-// Kept for looking at the window: QC_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget& window, const QString& name) {
-    const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class FormStudio : public QObject {
