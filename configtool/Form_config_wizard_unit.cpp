@@ -32,8 +32,8 @@ QLabel* heading(const QString& text, QWidget* parent) {
 } // namespace
 
 TForm_config_wizard::TForm_config_wizard(const config_settings& settings,
-                                         const QString& log_file_name,
-                                         const QString& this_computer, QWidget* parent)
+                                         const QString& log_file_name, const QString& this_computer,
+                                         QWidget* parent)
     : QDialog(parent), settings_(settings), log_(log_file_name), this_computer_(this_computer),
       prefix_(configtool::network_prefix(this_computer)) {
     setObjectName(QStringLiteral("Form_config_wizard"));
@@ -68,9 +68,8 @@ TForm_config_wizard::TForm_config_wizard(const config_settings& settings,
     resize(640, 520);
 
     connect(&scan_, &TNetwork_scan::log_line, this, &TForm_config_wizard::write_log);
-    connect(&scan_, &TNetwork_scan::probing, this, [this](const QString& address) {
-        Label_trying->setText(address);
-    });
+    connect(&scan_, &TNetwork_scan::probing, this,
+            [this](const QString& address) { Label_trying->setText(address); });
     connect(&scan_, &TNetwork_scan::progress, this,
             [this](int done, int) { ProgressBar_search->setValue(done); });
     connect(&scan_, &TNetwork_scan::server_found, this,
@@ -100,14 +99,18 @@ void TForm_config_wizard::build_station_page() {
     choices->addWidget(RadioButton_server);
     choices->addWidget(RadioButton_client);
     layout->addWidget(group);
-    layout->addWidget(note(QStringLiteral(
-        "The server computer keeps the practice's data; client computers only reach it, each "
-        "keeping its users' own preferences."), Page_station));
-    layout->addWidget(note(QStringLiteral(
-        "A computer that is the server and is also used as a workstation is configured as a "
-        "server."), Page_station));
-    Label_port = new QLabel(QStringLiteral("Using port: ") + QString::number(settings_.port),
-                            Page_station);
+    layout->addWidget(note(
+        QStringLiteral(
+            "The server computer keeps the practice's data; client computers only reach it, each "
+            "keeping its users' own preferences."),
+        Page_station));
+    layout->addWidget(note(
+        QStringLiteral(
+            "A computer that is the server and is also used as a workstation is configured as a "
+            "server."),
+        Page_station));
+    Label_port =
+        new QLabel(QStringLiteral("Using port: ") + QString::number(settings_.port), Page_station);
     Label_port->setObjectName(QStringLiteral("Label_port"));
     layout->addStretch();
     layout->addWidget(Label_port);
@@ -119,8 +122,8 @@ void TForm_config_wizard::build_server_page() {
     Page_server->setObjectName(QStringLiteral("Page_server"));
     auto* layout = new QVBoxLayout(Page_server);
     layout->addWidget(heading(QStringLiteral("Server IP Address"), Page_server));
-    layout->addWidget(new QLabel(QStringLiteral("The IP address and Name of this Computer is:"),
-                                 Page_server));
+    layout->addWidget(
+        new QLabel(QStringLiteral("The IP address and Name of this Computer is:"), Page_server));
     Label_address =
         new QLabel(this_computer_ + QStringLiteral("/") + QHostInfo::localHostName(), Page_server);
     Label_address->setObjectName(QStringLiteral("Label_address"));
@@ -130,13 +133,18 @@ void TForm_config_wizard::build_server_page() {
     Label_address->setFont(large);
     Label_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(Label_address);
-    layout->addWidget(note(QStringLiteral(
-        "Write this address down: the client computers need it to reach this server. Give this "
-        "computer a fixed address, or use its name where the router hands out addresses and the "
-        "network resolves computer names."), Page_server));
-    layout->addWidget(note(QStringLiteral(
-        "\"Finish\" creates the data source \"%1\" for the database server of this computer.")
-                               .arg(settings_.alias_name), Page_server));
+    layout->addWidget(note(
+        QStringLiteral(
+            "Write this address down: the client computers need it to reach this server. Give this "
+            "computer a fixed address, or use its name where the router hands out addresses and "
+            "the "
+            "network resolves computer names."),
+        Page_server));
+    layout->addWidget(note(
+        QStringLiteral(
+            "\"Finish\" creates the data source \"%1\" for the database server of this computer.")
+            .arg(settings_.alias_name),
+        Page_server));
     layout->addStretch();
     Pages->addWidget(Page_server);
 }
@@ -191,16 +199,18 @@ void TForm_config_wizard::build_client_page() {
 
     RichEdit_help = new QTextBrowser(Page_client);
     RichEdit_help->setObjectName(QStringLiteral("RichEdit_help"));
-    RichEdit_help->setHtml(QStringLiteral(
-        "<p>Enter the <b>IP address</b> or the <b>name</b> of the server computer, as shown on "
-        "the server when it was configured, or click <b>Find a database</b> to look for servers "
-        "answering on port %1 in this computer's network (%2x).</p>"
-        "<p>The search tries every address of the network. Click <b>Stop</b> to end it early. "
-        "Double-click a found address or name to use it.</p>"
-        "<p>A computer name works only where the network resolves computer names. The "
-        "connection to a server on another computer is always encrypted (SSL).</p>")
-                               .arg(settings_.port)
-                               .arg(prefix_));
+    RichEdit_help->setHtml(
+        QStringLiteral(
+            "<p>Enter the <b>IP address</b> or the <b>name</b> of the server computer, as shown on "
+            "the server when it was configured, or click <b>Find a database</b> to look for "
+            "servers "
+            "answering on port %1 in this computer's network (%2x).</p>"
+            "<p>The search tries every address of the network. Click <b>Stop</b> to end it early. "
+            "Double-click a found address or name to use it.</p>"
+            "<p>A computer name works only where the network resolves computer names. The "
+            "connection to a server on another computer is always encrypted (SSL).</p>")
+            .arg(settings_.port)
+            .arg(prefix_));
     layout->addWidget(RichEdit_help, 6, 0, 1, 2);
     layout->setRowStretch(4, 1);
     layout->setRowStretch(6, 1);

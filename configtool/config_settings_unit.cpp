@@ -8,10 +8,8 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
-
-#include <odbcinst.h>
-
 #include <cstring>
+#include <odbcinst.h>
 #include <utility>
 #include <vector>
 
@@ -25,7 +23,8 @@ config_settings read_config_settings(const QString& file_name) {
     settings.port = port;
     settings.database_name =
         ini.read_string(section, QStringLiteral("database_name"), settings.database_name);
-    settings.alias_name = ini.read_string(section, QStringLiteral("alias_name"), settings.alias_name);
+    settings.alias_name =
+        ini.read_string(section, QStringLiteral("alias_name"), settings.alias_name);
     settings.bk_alias_name =
         ini.read_string(section, QStringLiteral("bk_alias_name"), settings.bk_alias_name);
     const QString type =
@@ -38,8 +37,9 @@ config_settings read_config_settings(const QString& file_name) {
                settings.database_type == QStringLiteral("MYSQL")) {
         settings.problem = QStringLiteral("Quillchart keeps its data on a PostgreSQL server; "
                                           "the database type ") +
-                           type + QStringLiteral(" of the configuration file is not supported.\r\n"
-                                                 "Set database_type=POSTGRESQL in cfg.ini.");
+                           type +
+                           QStringLiteral(" of the configuration file is not supported.\r\n"
+                                          "Set database_type=POSTGRESQL in cfg.ini.");
     } else if (settings.database_type != QStringLiteral("POSTGRESQL")) {
         settings.problem =
             QStringLiteral("Invalid database type from the configuration file.\r\nRead value: ") +
@@ -122,9 +122,9 @@ bool driver_installed(const QString& driver) {
 // may have none yet).
 bool ensure_system_file(QString& reason) {
     const QByteArray named = qgetenv("ODBCSYSINI");
-    const QString file_name = (named.isEmpty() ? QStringLiteral("/etc")
-                                               : QString::fromLocal8Bit(named)) +
-                              QStringLiteral("/odbc.ini");
+    const QString file_name =
+        (named.isEmpty() ? QStringLiteral("/etc") : QString::fromLocal8Bit(named)) +
+        QStringLiteral("/odbc.ini");
     QFile file(file_name);
     if (file.exists())
         return true;
@@ -203,9 +203,8 @@ QString read_data_source_value(const QString& name, const QString& key, bool sys
     config_mode_guard guard;
     SQLSetConfigMode(system ? ODBC_SYSTEM_DSN : ODBC_USER_DSN);
     char value[1024] = {};
-    const int length = SQLGetPrivateProfileString(name.toUtf8().constData(),
-                                                  key.toUtf8().constData(), "", value,
-                                                  sizeof value, "odbc.ini");
+    const int length = SQLGetPrivateProfileString(
+        name.toUtf8().constData(), key.toUtf8().constData(), "", value, sizeof value, "odbc.ini");
     return length > 0 ? QString::fromUtf8(value, length) : QString();
 }
 

@@ -9,10 +9,10 @@ namespace quillchart::configtool {
 
 // Section "ini" of cfg.ini.
 struct config_settings {
-    int port = 5432;                                          // probed when searching
-    QString database_name = QStringLiteral("quillchart");     // the data source's database
-    QString alias_name = QStringLiteral("quillchart");        // the data source's name
-    QString bk_alias_name = QStringLiteral("quillchart_bk");  // read, not used
+    int port = 5432;                                         // probed when searching
+    QString database_name = QStringLiteral("quillchart");    // the data source's database
+    QString alias_name = QStringLiteral("quillchart");       // the data source's name
+    QString bk_alias_name = QStringLiteral("quillchart_bk"); // read, not used
     QString database_type = QStringLiteral("POSTGRESQL");
     // Empty when the settings can be used; else why not (shown at start and on Finish).
     QString problem;

@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QTime>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace quillchart::configtool {
@@ -123,8 +122,7 @@ void TNetwork_scan::probe_ended(QTcpSocket* socket, bool connected, const QStrin
         const QString address = ended.address;
         const int id = QHostInfo::lookupHost(address, this, [this, address](const QHostInfo& info) {
             pending_lookups_ = std::max(0, pending_lookups_ - 1);
-            const QString name = info.error() == QHostInfo::NoError &&
-                                         info.hostName() != address
+            const QString name = info.error() == QHostInfo::NoError && info.hostName() != address
                                      ? info.hostName()
                                      : QString();
             if (running_)

@@ -24,21 +24,31 @@ bool inactive(int status) {
 
 int activation_toggled(int status) {
     switch (status) {
-    case 1: return 2;
-    case 2: return 1;
-    case 101: return 102;
-    case 102: return 101;
-    default: return 0;
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    case 101:
+        return 102;
+    case 102:
+        return 101;
+    default:
+        return 0;
     }
 }
 
 int hand_out_toggled(int status) {
     switch (status) {
-    case 1: return 101;
-    case 101: return 1;
-    case 2: return 102;
-    case 102: return 2;
-    default: return 0;
+    case 1:
+        return 101;
+    case 101:
+        return 1;
+    case 2:
+        return 102;
+    case 102:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -95,10 +105,9 @@ TForm_forms::TForm_forms(gateway_connection& database, QWidget* parent)
         if (chosen_form_id() == 0)
             return;
         bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, QStringLiteral("Form Name."),
-                                  QStringLiteral("New Name (upto 100 char)"), QLineEdit::Normal,
-                                  chosen_form_name(), &ok);
+        const QString name = QInputDialog::getText(this, QStringLiteral("Form Name."),
+                                                   QStringLiteral("New Name (upto 100 char)"),
+                                                   QLineEdit::Normal, chosen_form_name(), &ok);
         if (ok)
             set_name(name);
     });
@@ -178,8 +187,8 @@ bool TForm_forms::set_name(const QString& new_name) {
         return false;
     }
     if (name.size() > max_form_name_length) {
-        show_warning(QStringLiteral("The name is longer than %1 characters.")
-                         .arg(max_form_name_length));
+        show_warning(
+            QStringLiteral("The name is longer than %1 characters.").arg(max_form_name_length));
         return false;
     }
     QString reason;
@@ -229,8 +238,7 @@ bool TForm_forms::delete_form() {
                        Question::yes_no) != Answer::yes)
         return false;
     QString reason;
-    if (!database_.run_procedure(forms::sp_form_delete_form_call(id),
-                                 QString(), reason)) {
+    if (!database_.run_procedure(forms::sp_form_delete_form_call(id), QString(), reason)) {
         report(QStringLiteral("Unable to delete the form.\r\nReason: ") + reason);
         return false;
     }

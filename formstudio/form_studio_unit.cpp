@@ -3,6 +3,7 @@
 
 #include "common/messages_unit.h"
 #include "forms/form_info_unit.h"
+#include "formstudio/Form_form_size_unit.h"
 #include "formstudio/Form_forms_unit.h"
 #include "ink/ink_jpeg.h"
 
@@ -343,15 +344,9 @@ void TForm_studio::build_menus() {
         }
     });
     options->addAction(QStringLiteral("Form Size"), this, [this] {
-        bool ok = false;
-        const double w = QInputDialog::getDouble(this, QStringLiteral("Form Size (inch)"),
-                                                 QStringLiteral("Width"), w_, 0, 100, 2, &ok);
-        if (!ok)
-            return;
-        const double h = QInputDialog::getDouble(this, QStringLiteral("Form Size (inch)"),
-                                                 QStringLiteral("Height"), h_, 0, 100, 2, &ok);
-        if (ok)
-            set_form_size(w, h);
+        TForm_form_size size(w_, h_, this);
+        size.apply_size = [this](double w, double h) { set_form_size(w, h); };
+        size.exec();
     });
 
     QToolBar* tools = addToolBar(QStringLiteral("Tools"));
@@ -374,9 +369,8 @@ void TForm_studio::build_properties() {
     auto* layout = new QFormLayout(panel);
     ComboBox_box_name = new QComboBox(panel);
     ComboBox_box_name->setObjectName(QStringLiteral("ComboBox_box_name"));
-    connect(ComboBox_box_name, &QComboBox::activated, this, [this](int index) {
-        select_box(box(ComboBox_box_name->itemData(index).toInt()));
-    });
+    connect(ComboBox_box_name, &QComboBox::activated, this,
+            [this](int index) { select_box(box(ComboBox_box_name->itemData(index).toInt())); });
     layout->addRow(QStringLiteral("Box Name"), ComboBox_box_name);
     auto spin = [&](const char* name, int minimum) {
         auto* box = new QSpinBox(panel);
@@ -449,8 +443,7 @@ void TForm_studio::show_properties() {
                                          Button_add_field, Button_remove_field, Button_font})
         control->setEnabled(any);
     ListBox_fields->clear();
-    ComboBox_box_name->setCurrentIndex(
-        any ? ComboBox_box_name->findData(selected_->number()) : -1);
+    ComboBox_box_name->setCurrentIndex(any ? ComboBox_box_name->findData(selected_->number()) : -1);
     if (any) {
         const QRect bounds = selected_->geometry();
         SpinEdit_x->setValue(bounds.x());
@@ -479,8 +472,8 @@ void TForm_studio::fill_box_names() {
     ComboBox_box_name->clear();
     for (const TShape_smart* shape : order_)
         ComboBox_box_name->addItem(shape->objectName(), shape->number());
-    ComboBox_box_name->setCurrentIndex(
-        selected_ ? ComboBox_box_name->findData(selected_->number()) : -1);
+    ComboBox_box_name->setCurrentIndex(selected_ ? ComboBox_box_name->findData(selected_->number())
+                                                 : -1);
 }
 
 void TForm_studio::place_handles() {
@@ -552,10 +545,9 @@ bool TForm_studio::ask_close_project() {
 
 QString TForm_studio::project_properties() const {
     return QStringLiteral("Project file Properties:\r\nFile Name: ") + file_name_ +
-           QStringLiteral("\r\nDoc. Size: ") + QString::number(w_, 'f', 2) +
-           QStringLiteral(" x ") + QString::number(h_, 'f', 2) +
-           QStringLiteral("\r\nFile Version: ") + version_ + QStringLiteral("\r\nComments: ") +
-           comments_;
+           QStringLiteral("\r\nDoc. Size: ") + QString::number(w_, 'f', 2) + QStringLiteral(" x ") +
+           QString::number(h_, 'f', 2) + QStringLiteral("\r\nFile Version: ") + version_ +
+           QStringLiteral("\r\nComments: ") + comments_;
 }
 
 void TForm_studio::closeEvent(QCloseEvent* event) {

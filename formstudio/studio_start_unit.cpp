@@ -6,15 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,8 +45,8 @@ QString read_password(std::istream& input) {
 
 QString formstudio_program_path() {
     const QString here = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-         {here + QStringLiteral("/formstudio"), here + QStringLiteral("/../formstudio/formstudio")}) {
+    for (const QString& candidate : {here + QStringLiteral("/formstudio"),
+                                     here + QStringLiteral("/../formstudio/formstudio")}) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return info.canonicalFilePath();

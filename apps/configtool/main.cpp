@@ -16,8 +16,8 @@ int main(int argc, char* argv[]) {
     const QString program = QString::fromLocal8Bit(argv[0]);
     const configtool::config_settings settings =
         configtool::read_config_settings(local_file_path(program, QStringLiteral("cfg.ini")));
-    configtool::TForm_config_wizard wizard(settings,
-                                           local_file_path(program, QStringLiteral("connecting.log")));
+    configtool::TForm_config_wizard wizard(
+        settings, local_file_path(program, QStringLiteral("connecting.log")));
     wizard.system_data_source = ::geteuid() == 0;
     if (!settings.problem.isEmpty())
         show_error(settings.problem);

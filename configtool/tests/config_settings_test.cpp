@@ -32,9 +32,9 @@ TEST(ConfigSettings, CfgIniIsReadAndItsDatabaseTypeChecked) {
     EXPECT_EQ(defaults.alias_name, QStringLiteral("quillchart"));
     EXPECT_TRUE(defaults.problem.isEmpty());
 
-    const config_settings read = read_config_settings(write_cfg(
-        folder, "[ini]\r\nport=6543\r\ndatabase_name=clinic\r\nalias_name=clinic_db\r\n"
-                "database_type=postgresql\r\n"));
+    const config_settings read = read_config_settings(
+        write_cfg(folder, "[ini]\r\nport=6543\r\ndatabase_name=clinic\r\nalias_name=clinic_db\r\n"
+                          "database_type=postgresql\r\n"));
     EXPECT_EQ(read.port, 6543);
     EXPECT_EQ(read.database_name, QStringLiteral("clinic"));
     EXPECT_EQ(read.alias_name, QStringLiteral("clinic_db"));
@@ -159,7 +159,8 @@ TEST(ConfigDataSources, BadValuesAndAMissingDriverWriteNothing) {
                            5432, QStringLiteral("quillchart"), false};
         QString reason;
         EXPECT_FALSE(write_data_source(source, reason));
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("Invalid server name"))) << reason.toStdString();
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Invalid server name")))
+            << reason.toStdString();
         source.server = QStringLiteral("localhost");
         source.name = QStringLiteral("bad]name");
         EXPECT_FALSE(write_data_source(source, reason));

@@ -45,9 +45,8 @@ private slots:
     void the_pages_lead_to_finish_and_back() {
         TRecorded_messages answers;
         private_odbc_files files;
-        TForm_config_wizard wizard(test_settings(),
-                                   files.folder.filePath(QStringLiteral("connecting.log")),
-                                   loopback);
+        TForm_config_wizard wizard(
+            test_settings(), files.folder.filePath(QStringLiteral("connecting.log")), loopback);
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
         QCOMPARE(wizard.windowTitle(), QStringLiteral("Quillchart 2. Configuration"));
@@ -98,9 +97,8 @@ private slots:
     void the_server_computer_gets_a_data_source_for_its_own_server() {
         TRecorded_messages answers;
         private_odbc_files files;
-        TForm_config_wizard wizard(test_settings(),
-                                   files.folder.filePath(QStringLiteral("connecting.log")),
-                                   loopback);
+        TForm_config_wizard wizard(
+            test_settings(), files.folder.filePath(QStringLiteral("connecting.log")), loopback);
         wizard.system_data_source = true; // as when run by root
         wizard.RadioButton_server->setChecked(true);
         wizard.Button_next->click();
@@ -109,9 +107,9 @@ private slots:
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
         QVERIFY(listed_data_sources(true).contains(QStringLiteral("qc_wizard")));
         QVERIFY(!QFile::exists(files.user_file()));
-        QCOMPARE(read_data_source_value(QStringLiteral("qc_wizard"), QStringLiteral("Servername"),
-                                        true),
-                 QStringLiteral("localhost"));
+        QCOMPARE(
+            read_data_source_value(QStringLiteral("qc_wizard"), QStringLiteral("Servername"), true),
+            QStringLiteral("localhost"));
         QString reason;
         QVERIFY2(connects_through(QStringLiteral("qc_wizard"), reason), qPrintable(reason));
     }

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-
 #include <sql.h>
 #include <sqlext.h>
 
@@ -73,7 +72,7 @@ inline QStringList listed_data_sources(bool system) {
     SQLSMALLINT description_length = 0;
     SQLUSMALLINT direction = system ? SQL_FETCH_FIRST_SYSTEM : SQL_FETCH_FIRST_USER;
     while (SQL_SUCCEEDED(SQLDataSources(environment, direction, name, sizeof name, &name_length,
-                                       description, sizeof description, &description_length))) {
+                                        description, sizeof description, &description_length))) {
         names << QString::fromUtf8(reinterpret_cast<const char*>(name), name_length);
         direction = SQL_FETCH_NEXT;
     }

@@ -63,9 +63,9 @@ private slots:
         const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
         int id = 0;
         QString reason;
-        QVERIFY2(window.save_project_to_database(QStringLiteral("Forms window ") + stamp, id,
-                                                 reason),
-                 qPrintable(reason));
+        QVERIFY2(
+            window.save_project_to_database(QStringLiteral("Forms window ") + stamp, id, reason),
+            qPrintable(reason));
 
         TForm_forms forms(*admin);
         QVERIFY2(forms.refresh(reason), qPrintable(reason));
@@ -114,9 +114,8 @@ private slots:
         // Deleting asks; no keeps the design, yes removes it.
         answers.answers = {Answer::no};
         QVERIFY(!forms.delete_form());
-        QCOMPARE(answers.asked.last(),
-                 QStringLiteral("Do you want to delete the form Renamed ") + stamp +
-                     QStringLiteral("."));
+        QCOMPARE(answers.asked.last(), QStringLiteral("Do you want to delete the form Renamed ") +
+                                           stamp + QStringLiteral("."));
         answers.answers = {Answer::yes};
         QVERIFY(forms.delete_form());
         QVERIFY(!forms.choose(id));

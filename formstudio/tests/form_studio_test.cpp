@@ -1,5 +1,6 @@
 // The designer's window on the offscreen platform: page images, boxes, project files.
 #include "common/messages_unit.h"
+#include "formstudio/Form_form_size_unit.h"
 #include "formstudio/Form_forms_unit.h"
 #include "ink/ink_jpeg.h"
 #include "studio_test_support.h"
@@ -159,24 +160,24 @@ private slots:
         QTest::addColumn<QPoint>("delta");
         QTest::addColumn<QRect>("bounds");
         // The box is QRect(50, 60, 40, 30) before the drag.
-        QTest::newRow("top-left grows") << int(box_handle::top_left) << QPoint(-10, -5)
-                                        << QRect(40, 55, 50, 35);
+        QTest::newRow("top-left grows")
+            << int(box_handle::top_left) << QPoint(-10, -5) << QRect(40, 55, 50, 35);
         QTest::newRow("top-left held at the origin")
             << int(box_handle::top_left) << QPoint(-80, -90) << QRect(0, 0, 90, 90);
         QTest::newRow("top-left past the far sides keeps 10 pixels")
             << int(box_handle::top_left) << QPoint(100, 100) << QRect(80, 80, 10, 10);
         QTest::newRow("top moves only the top")
             << int(box_handle::top) << QPoint(33, 10) << QRect(50, 70, 40, 20);
-        QTest::newRow("top-right") << int(box_handle::top_right) << QPoint(20, 10)
-                                   << QRect(50, 70, 60, 20);
+        QTest::newRow("top-right")
+            << int(box_handle::top_right) << QPoint(20, 10) << QRect(50, 70, 60, 20);
         QTest::newRow("right shrinks to 10")
             << int(box_handle::right) << QPoint(-100, 7) << QRect(50, 60, 10, 30);
-        QTest::newRow("bottom-right") << int(box_handle::bottom_right) << QPoint(5, 6)
-                                      << QRect(50, 60, 45, 36);
+        QTest::newRow("bottom-right")
+            << int(box_handle::bottom_right) << QPoint(5, 6) << QRect(50, 60, 45, 36);
         QTest::newRow("bottom") << int(box_handle::bottom) << QPoint(9, -25)
                                 << QRect(50, 60, 40, 10);
-        QTest::newRow("bottom-left") << int(box_handle::bottom_left) << QPoint(-5, 5)
-                                     << QRect(45, 60, 45, 35);
+        QTest::newRow("bottom-left")
+            << int(box_handle::bottom_left) << QPoint(-5, 5) << QRect(45, 60, 45, 35);
         QTest::newRow("left moves only the left")
             << int(box_handle::left) << QPoint(10, 40) << QRect(60, 60, 30, 30);
     }
@@ -313,9 +314,9 @@ private slots:
             QList<int> codes;
         } lines[] = {{150, {3, 2}}, {190, {27}}, {230, {4, 6, 8}}, {270, {35}}};
         for (const auto& line : lines) {
-            TShape_smart* shape = window.add_box(QRect(qRound(182 / 72.0 * ppi),
-                                                       qRound((line.y - 14) / 72.0 * ppi),
-                                                       qRound(356 / 72.0 * ppi), qRound(0.25 * ppi)));
+            TShape_smart* shape =
+                window.add_box(QRect(qRound(182 / 72.0 * ppi), qRound((line.y - 14) / 72.0 * ppi),
+                                     qRound(356 / 72.0 * ppi), qRound(0.25 * ppi)));
             for (int code : line.codes)
                 shape->field_labels << labels[code];
         }
@@ -374,6 +375,42 @@ private slots:
         answers.answers = {Answer::yes};
         QVERIFY(window.close());
         QCOMPARE(answers.asked.last(), QStringLiteral("Do you want to close Formstudio?"));
+    }
+
+    void the_form_size_window_checks_and_applies_inches() {
+        TRecorded_messages answers;
+        TForm_studio window(nullptr);
+        window.set_form_size(8.5, 11.0);
+        TForm_form_size size(window.form_width(), window.form_height());
+        size.apply_size = [&](double w, double h) { window.set_form_size(w, h); };
+        QCOMPARE(size.Edit_width->text(), QStringLiteral("8.50"));
+        QCOMPARE(size.Edit_height->text(), QStringLiteral("11.00"));
+
+        const std::pair<QString, QString> refused[] = {
+            {QStringLiteral("abc"), QStringLiteral("Invalid Width")},
+            {QStringLiteral("0"), QStringLiteral("Invalid Width")},
+            {QStringLiteral("-3"), QStringLiteral("Invalid Width")},
+            {QStringLiteral("1e9"), QStringLiteral("Invalid Width")},
+        };
+        for (const auto& [text, message] : refused) {
+            size.Edit_width->setText(text);
+            size.Button_apply->click();
+            QCOMPARE(answers.texts().last(), message);
+            QCOMPARE(window.form_width(), 8.5);
+        }
+        size.Edit_width->setText(QStringLiteral(" 5.5 "));
+        size.Edit_height->setText(QStringLiteral("4,25"));
+        size.Button_ok->click();
+        QCOMPARE(answers.texts().last(), QStringLiteral("Invalid Height"));
+        QCOMPARE(size.result(), 0);
+        size.Edit_height->setText(QStringLiteral("4.25"));
+        size.Button_apply->click();
+        QCOMPARE(window.form_width(), 5.5);
+        QCOMPARE(window.form_height(), 4.25);
+        const double ppi = window.pixels_per_inch();
+        QCOMPARE(page_of(window)->size(), QSize(qRound(5.5 * ppi), qRound(4.25 * ppi)));
+        size.Button_ok->click();
+        QCOMPARE(size.result(), int(QDialog::Accepted));
     }
 
     void form_status_toggles_data() {

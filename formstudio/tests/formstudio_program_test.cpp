@@ -137,6 +137,5 @@ TEST(FormstudioProgram, StartFormstudioHandsThePasswordOverAPipe) {
                                               reason, &pid, program + QStringLiteral(".missing")));
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Unable to start formstudio.")));
     EXPECT_FALSE(formstudio::start_formstudio(test_environment().dsn, admin.login,
-                                              QStringLiteral("two\nlines"), reason, &pid,
-                                              program));
+                                              QStringLiteral("two\nlines"), reason, &pid, program));
 }
