@@ -1,17 +1,21 @@
 // The form designer's window and its boxes.
 #include "formstudio/form_studio_unit.h"
 
+#include "common/messages_unit.h"
 #include "forms/form_info_unit.h"
+#include "formstudio/Form_form_size_unit.h"
+#include "formstudio/Form_forms_unit.h"
 #include "ink/ink_jpeg.h"
 
 #include <QBuffer>
-#include <QDockWidget>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSaveFile>
@@ -19,6 +23,8 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <poppler-qt6.h>
 
 namespace quillchart::formstudio {
 
@@ -45,6 +51,65 @@ int scanned_picture_density(const QByteArray& bytes) {
         return default_density;
     const int density = (std::uint8_t(head[density_at]) << 8) | std::uint8_t(head[density_at + 1]);
     return density <= 1 ? default_density : density;
+}
+
+QRect resized_box(QRect bounds, box_handle handle, QPoint delta) {
+    int left = bounds.left();
+    int top = bounds.top();
+    int right = bounds.left() + bounds.width(); // one past the last column
+    int bottom = bounds.top() + bounds.height();
+    const bool moves_left = handle == box_handle::top_left || handle == box_handle::left ||
+                            handle == box_handle::bottom_left;
+    const bool moves_right = handle == box_handle::top_right || handle == box_handle::right ||
+                             handle == box_handle::bottom_right;
+    const bool moves_top = handle == box_handle::top_left || handle == box_handle::top ||
+                           handle == box_handle::top_right;
+    const bool moves_bottom = handle == box_handle::bottom_left || handle == box_handle::bottom ||
+                              handle == box_handle::bottom_right;
+    if (moves_left)
+        left = std::clamp(left + delta.x(), 0, std::max(0, right - smallest_box));
+    if (moves_right)
+        right = std::max(left + smallest_box, right + delta.x());
+    if (moves_top)
+        top = std::clamp(top + delta.y(), 0, std::max(0, bottom - smallest_box));
+    if (moves_bottom)
+        bottom = std::max(top + smallest_box, bottom + delta.y());
+    return QRect(left, top, std::max(smallest_box, right - left),
+                 std::max(smallest_box, bottom - top));
+}
+
+// ---- TBox_handle
+
+TBox_handle::TBox_handle(box_handle kind, QWidget* page) : QWidget(page), kind_(kind) {
+    setObjectName(QStringLiteral("box_handle_%1").arg(int(kind)));
+    resize(handle_size, handle_size);
+    static const Qt::CursorShape cursors[] = {
+        Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+        Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+    setCursor(cursors[int(kind)]);
+    hide();
+}
+
+void TBox_handle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
+void TBox_handle::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragging_ = true;
+    press_point_ = mapToParent(event->position().toPoint());
+    emit drag_started(this);
+}
+
+void TBox_handle::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_)
+        emit dragged(this, mapToParent(event->position().toPoint()) - press_point_);
+}
+
+void TBox_handle::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
 }
 
 // ---- TShape_smart
@@ -158,6 +223,41 @@ TForm_studio::TForm_studio(gateway_connection* database, QWidget* parent)
     ComboBox_doc_type->addItems({QStringLiteral("Form"), QStringLiteral("Hand Out")});
     Label_status = new QLabel(this);
     statusBar()->addWidget(Label_status);
+    for (int kind = 0; kind < int(handles_.size()); ++kind) {
+        auto* made = new TBox_handle(box_handle(kind), page_);
+        connect(made, &TBox_handle::drag_started, this, [this] {
+            if (selected_)
+                handle_press_bounds_ = selected_->geometry();
+        });
+        connect(made, &TBox_handle::dragged, this, &TForm_studio::handle_dragged);
+        handles_[std::size_t(kind)] = made;
+    }
+    font_chooser = [this](QFont& font) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Font"));
+        if (ok)
+            font = chosen;
+        return ok;
+    };
+    pdf_page_chooser = [this](int page_count) {
+        if (page_count == 1)
+            return 0;
+        bool ok = false;
+        const int page = QInputDialog::getInt(this, QStringLiteral("Load Scanned Form from File"),
+                                              QStringLiteral("Page (1 to %1)").arg(page_count), 1,
+                                              1, page_count, 1, &ok);
+        return ok ? page - 1 : -1;
+    };
+    database_form_chooser = [this]() -> int {
+        TForm_forms forms(*database_, this);
+        QString reason;
+        if (!forms.refresh(reason)) {
+            show_message(QStringLiteral("Unable to open load the information.\r\nReason: \r\n") +
+                         reason);
+            return 0;
+        }
+        return forms.exec() == QDialog::Accepted ? forms.form_to_open() : 0;
+    };
     build_menus();
     build_properties();
 }
@@ -173,15 +273,14 @@ void TForm_studio::build_menus() {
     file->addAction(QStringLiteral("Load Scanned Form from File"), this, [this] {
         const QString name = QFileDialog::getOpenFileName(
             this, QStringLiteral("Select the image to add to the project"), QString(),
-            QStringLiteral("Image (*.jpg *.jpeg *.png)"));
+            QStringLiteral("Image or PDF (*.jpg *.jpeg *.png *.pdf)"));
         QString reason;
-        if (!name.isEmpty() && !load_scanned_form(name, reason))
+        if (!name.isEmpty() && !load_scanned_form(name, reason) && !reason.isEmpty())
             show_message(reason);
     });
     file->addAction(QStringLiteral("Clear Scanned Form Image"), this, [this] {
-        if (QMessageBox::question(this, windowTitle(),
-                                  QStringLiteral("Do you want to clear the Form image?")) ==
-            QMessageBox::Yes)
+        if (messages().ask(QStringLiteral("Do you want to clear the Form image?"),
+                           Question::yes_no) == Answer::yes)
             clear_scanned_form();
     });
     file->addAction(QStringLiteral("Open Project from File"), this, [this] {
@@ -189,23 +288,12 @@ void TForm_studio::build_menus() {
             QFileDialog::getOpenFileName(this, QStringLiteral("Open Project"), QString(),
                                          QStringLiteral("FormStudio Projects (*.fsp)"));
         QString reason;
-        if (!name.isEmpty() && !open_project_from_file(name, reason))
+        if (!name.isEmpty() && ask_close_project() && !open_project_from_file(name, reason))
             show_message(reason);
     });
-    file->addAction(QStringLiteral("Open Project from Database"), this, [this] {
-        bool ok = false;
-        const int id = QInputDialog::getInt(this, QStringLiteral("Open Project from Database"),
-                                            QStringLiteral("Form id"), 1, 1, INT_MAX, 1, &ok);
-        QString reason;
-        if (ok && !open_project_from_database(id, reason))
-            show_message(reason);
-    });
-    file->addAction(QStringLiteral("Close"), this, [this] {
-        if (QMessageBox::question(this, windowTitle(),
-                                  QStringLiteral("Do you want to close the current project?")) ==
-            QMessageBox::Yes)
-            close_project();
-    });
+    file->addAction(QStringLiteral("Open Project from Database"), this,
+                    &TForm_studio::open_forms_window);
+    file->addAction(QStringLiteral("Close"), this, &TForm_studio::ask_close_project);
     file->addAction(QStringLiteral("Save Project to File"), this, [this] {
         QString name =
             QFileDialog::getSaveFileName(this, QStringLiteral("Save Project"), file_name_,
@@ -234,28 +322,39 @@ void TForm_studio::build_menus() {
         if (!save_project_to_database(name, id, reason))
             show_message(reason);
     });
+    file->addAction(QStringLiteral("Properties"), this,
+                    [this] { show_information(project_properties()); });
     file->addAction(QStringLiteral("Exit"), this, &QWidget::close);
 
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    view->addAction(QStringLiteral("Box Properties"), this, [this] {
+        Dock_properties->show();
+        Dock_properties->raise();
+    });
+    view->addAction(QStringLiteral("Forms in the Database"), this,
+                    &TForm_studio::open_forms_window);
+
     QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
+    options->addAction(QStringLiteral("Font"), this, [this] {
+        QFont font = current_font_;
+        if (font_chooser && font_chooser(font)) {
+            current_font_ = font;
+            if (selected_)
+                set_box_font(selected_, font);
+        }
+    });
     options->addAction(QStringLiteral("Form Size"), this, [this] {
-        bool ok = false;
-        const double w = QInputDialog::getDouble(this, QStringLiteral("Form Size (inch)"),
-                                                 QStringLiteral("Width"), w_, 0, 100, 2, &ok);
-        if (!ok)
-            return;
-        const double h = QInputDialog::getDouble(this, QStringLiteral("Form Size (inch)"),
-                                                 QStringLiteral("Height"), h_, 0, 100, 2, &ok);
-        if (ok)
-            set_form_size(w, h);
+        TForm_form_size size(w_, h_, this);
+        size.apply_size = [this](double w, double h) { set_form_size(w, h); };
+        size.exec();
     });
 
     QToolBar* tools = addToolBar(QStringLiteral("Tools"));
     tools->addAction(QStringLiteral("Box"), this, [this] { page_->box_tool = true; });
     tools->addAction(QStringLiteral("Pointer"), this, [this] { page_->box_tool = false; });
     tools->addAction(QStringLiteral("Delete"), this, [this] {
-        if (selected_ && QMessageBox::question(this, windowTitle(),
-                                               QStringLiteral("Do you want to delete the Box?")) ==
-                             QMessageBox::Yes)
+        if (selected_ && messages().ask(QStringLiteral("Do you want to delete the Box?"),
+                                        Question::yes_no) == Answer::yes)
             delete_box(selected_);
     });
     tools->addWidget(new QLabel(QStringLiteral("Type of Doc. "), this));
@@ -264,9 +363,15 @@ void TForm_studio::build_menus() {
 
 void TForm_studio::build_properties() {
     auto* dock = new QDockWidget(QStringLiteral("Properties"), this);
+    Dock_properties = dock;
     dock->setObjectName(QStringLiteral("Form_box_properties"));
     auto* panel = new QWidget(dock);
     auto* layout = new QFormLayout(panel);
+    ComboBox_box_name = new QComboBox(panel);
+    ComboBox_box_name->setObjectName(QStringLiteral("ComboBox_box_name"));
+    connect(ComboBox_box_name, &QComboBox::activated, this,
+            [this](int index) { select_box(box(ComboBox_box_name->itemData(index).toInt())); });
+    layout->addRow(QStringLiteral("Box Name"), ComboBox_box_name);
     auto spin = [&](const char* name, int minimum) {
         auto* box = new QSpinBox(panel);
         box->setObjectName(QLatin1String(name));
@@ -289,6 +394,10 @@ void TForm_studio::build_properties() {
             set_box_caption(selected_, text);
     });
     layout->addRow(QStringLiteral("Text"), Edit_text);
+    Button_font = new QPushButton(QStringLiteral("Font"), panel);
+    Button_font->setObjectName(QStringLiteral("Button_font"));
+    connect(Button_font, &QPushButton::clicked, this, &TForm_studio::choose_box_font);
+    layout->addRow(QString(), Button_font);
     ListBox_fields = new QListWidget(panel);
     ListBox_fields->setObjectName(QStringLiteral("ListBox_fields"));
     layout->addRow(QStringLiteral("Fields"), ListBox_fields);
@@ -298,7 +407,10 @@ void TForm_studio::build_properties() {
     layout->addRow(ListBox_all_fields);
     Button_add_field = new QPushButton(QStringLiteral("+"), panel);
     Button_remove_field = new QPushButton(QStringLiteral("-"), panel);
-    layout->addRow(Button_add_field, Button_remove_field);
+    auto* field_buttons = new QHBoxLayout;
+    field_buttons->addWidget(Button_add_field);
+    field_buttons->addWidget(Button_remove_field);
+    layout->addRow(field_buttons);
     const auto add_field = [this] {
         if (selected_ && ListBox_all_fields->currentItem()) {
             selected_->field_labels << ListBox_all_fields->currentItem()->text();
@@ -328,9 +440,10 @@ void TForm_studio::show_properties() {
     const bool any = selected_ != nullptr;
     for (QWidget* control :
          std::initializer_list<QWidget*>{SpinEdit_x, SpinEdit_y, SpinEdit_w, SpinEdit_h, Edit_text,
-                                         Button_add_field, Button_remove_field})
+                                         Button_add_field, Button_remove_field, Button_font})
         control->setEnabled(any);
     ListBox_fields->clear();
+    ComboBox_box_name->setCurrentIndex(any ? ComboBox_box_name->findData(selected_->number()) : -1);
     if (any) {
         const QRect bounds = selected_->geometry();
         SpinEdit_x->setValue(bounds.x());
@@ -352,7 +465,125 @@ void TForm_studio::apply_properties() {
 }
 
 void TForm_studio::show_message(const QString& text) {
-    QMessageBox::warning(this, windowTitle(), text);
+    show_error(text);
+}
+
+void TForm_studio::fill_box_names() {
+    ComboBox_box_name->clear();
+    for (const TShape_smart* shape : order_)
+        ComboBox_box_name->addItem(shape->objectName(), shape->number());
+    ComboBox_box_name->setCurrentIndex(selected_ ? ComboBox_box_name->findData(selected_->number())
+                                                 : -1);
+}
+
+void TForm_studio::place_handles() {
+    for (TBox_handle* each : handles_) {
+        if (!selected_) {
+            each->hide();
+            continue;
+        }
+        const QRect bounds = selected_->geometry();
+        const int left = bounds.left() - handle_size;
+        const int centre_x = bounds.left() + bounds.width() / 2 - handle_size / 2;
+        const int right = bounds.left() + bounds.width();
+        const int top = bounds.top() - handle_size;
+        const int centre_y = bounds.top() + bounds.height() / 2 - handle_size / 2;
+        const int bottom = bounds.top() + bounds.height();
+        static constexpr int at_x[] = {0, 1, 2, 2, 2, 1, 0, 0}; // left, centre, right
+        static constexpr int at_y[] = {0, 0, 0, 1, 2, 2, 2, 1}; // top, centre, bottom
+        const int kind = int(each->kind());
+        const int xs[] = {left, centre_x, right};
+        const int ys[] = {top, centre_y, bottom};
+        // Handles sit just outside the box and stay on the page.
+        const int x = std::clamp(xs[at_x[kind]], 0, std::max(0, page_->width() - handle_size));
+        const int y = std::clamp(ys[at_y[kind]], 0, std::max(0, page_->height() - handle_size));
+        each->move(x, y);
+        each->show();
+        each->raise();
+    }
+}
+
+void TForm_studio::handle_dragged(TBox_handle* handle, QPoint delta) {
+    if (selected_)
+        set_box_bounds(selected_, resized_box(handle_press_bounds_, handle->kind(), delta));
+}
+
+void TForm_studio::choose_box_font() {
+    if (!selected_ || !font_chooser)
+        return;
+    const QLabel* label = box_label(selected_->number());
+    QFont font = label ? label->font() : current_font_;
+    if (font_chooser(font))
+        set_box_font(selected_, font);
+}
+
+void TForm_studio::open_forms_window() {
+    if (!database_) {
+        show_message(QStringLiteral("Unable to open load the information.\r\nReason: \r\n"
+                                    "No connection."));
+        return;
+    }
+    const int id = database_form_chooser ? database_form_chooser() : 0;
+    QString reason;
+    if (id != 0 && ask_close_project() && !open_project_from_database(id, reason))
+        show_message(reason);
+}
+
+bool TForm_studio::ask_close_project() {
+    if (order_.empty() && page_->picture.isNull() && !changed_) {
+        close_project();
+        return true;
+    }
+    QString question = QStringLiteral("Do you want to close the current project?");
+    if (changed_)
+        question.prepend(QStringLiteral("The current project has changes that are not saved.\r\n"));
+    if (messages().ask(question, Question::yes_no) != Answer::yes)
+        return false;
+    close_project();
+    return true;
+}
+
+QString TForm_studio::project_properties() const {
+    return QStringLiteral("Project file Properties:\r\nFile Name: ") + file_name_ +
+           QStringLiteral("\r\nDoc. Size: ") + QString::number(w_, 'f', 2) + QStringLiteral(" x ") +
+           QString::number(h_, 'f', 2) + QStringLiteral("\r\nFile Version: ") + version_ +
+           QStringLiteral("\r\nComments: ") + comments_;
+}
+
+void TForm_studio::closeEvent(QCloseEvent* event) {
+    QString question = QStringLiteral("Do you want to close Formstudio?");
+    if (changed_)
+        question.prepend(QStringLiteral("The current project has changes that are not saved.\r\n"));
+    if (messages().ask(question, Question::yes_no) == Answer::yes)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TForm_studio::load_pdf_page(const QString& file_name, int page_index, QString& reason) {
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file_name);
+    if (!document || document->isLocked()) {
+        reason = QStringLiteral("Unable to read the PDF file ") + file_name;
+        return false;
+    }
+    if (page_index < 0 || page_index >= document->numPages()) {
+        reason = QStringLiteral("The PDF file has no page %1.").arg(page_index + 1);
+        return false;
+    }
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    const std::unique_ptr<Poppler::Page> page = document->page(page_index);
+    const QImage image = page ? page->renderToImage(pdf_density, pdf_density) : QImage();
+    if (image.isNull()) {
+        reason = QStringLiteral("Unable to draw page %1 of the PDF file.").arg(page_index + 1);
+        return false;
+    }
+    // The page's size in points (1/72 inch) gives the form's size.
+    const QSizeF points = page->pageSizeF();
+    page_->picture = image.convertToFormat(QImage::Format_RGB32);
+    set_form_size(points.width() / 72.0, points.height() / 72.0);
+    mark_changed();
+    return true;
 }
 
 bool TForm_studio::load_scanned_form(const QString& file_name, QString& reason) {
@@ -362,6 +593,20 @@ bool TForm_studio::load_scanned_form(const QString& file_name, QString& reason) 
         return false;
     }
     const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("%PDF")) {
+        file.close();
+        const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file_name);
+        if (!document || document->isLocked()) {
+            reason = QStringLiteral("Unable to read the PDF file ") + file_name;
+            return false;
+        }
+        const int page = pdf_page_chooser ? pdf_page_chooser(document->numPages()) : 0;
+        if (page < 0) {
+            reason.clear();
+            return false;
+        }
+        return load_pdf_page(file_name, page, reason);
+    }
     QImage image = QImage::fromData(bytes);
     if (image.isNull()) {
         reason = QStringLiteral("Unable to read the image ") + file_name;
@@ -429,6 +674,7 @@ TShape_smart* TForm_studio::add_box(QRect bounds) {
     label->show();
     shape->show();
     select_box(shape);
+    fill_box_names();
     mark_changed();
     return shape;
 }
@@ -446,6 +692,7 @@ void TForm_studio::delete_box(TShape_smart* shape) {
     shapes_.erase(shape->number());
     order_.erase(std::remove(order_.begin(), order_.end(), shape), order_.end());
     delete shape;
+    fill_box_names();
     mark_changed();
 }
 
@@ -470,6 +717,7 @@ void TForm_studio::select_box(TShape_smart* shape) {
             label->raise();
         shape->raise();
     }
+    place_handles();
     show_properties();
 }
 
@@ -480,6 +728,8 @@ void TForm_studio::set_box_bounds(TShape_smart* shape, QRect bounds) {
     shape->setGeometry(bounds);
     if (QLabel* label = box_label(shape->number()))
         label->setGeometry(bounds);
+    if (shape == selected_)
+        place_handles();
     if (shape == selected_ && !showing_properties_)
         show_properties();
     mark_changed();

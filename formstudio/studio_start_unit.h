@@ -22,4 +22,16 @@ bool parse_studio_arguments(const QStringList& arguments, studio_start& start, Q
 // The password: the first line of the input without its line end; empty at end of input.
 QString read_password(std::istream& input);
 
+// The formstudio program beside the calling program (or in the build tree's apps folder, or
+// on the PATH); empty when there is none.
+QString formstudio_program_path();
+
+// Starts formstudio on the data source as the login, detached from the caller, and writes
+// the password and a line end into its standard input through a pipe: the password never
+// appears among the program's arguments. program empty means formstudio_program_path().
+// pid, when given, receives the started program's process id. False with a reason when the
+// program cannot be started.
+bool start_formstudio(const QString& data_source, const QString& login, const QString& password,
+                      QString& reason, qint64* pid = nullptr, const QString& program = {});
+
 } // namespace quillchart::formstudio

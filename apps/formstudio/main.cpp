@@ -3,6 +3,7 @@
 #include "common/datamodule_unit.h"
 #include "common/logs_class_unit.h"
 #include "common/program_paths_unit.h"
+#include "common/widget_messages_unit.h"
 #include "formstudio/form_studio_unit.h"
 #include "formstudio/studio_start_unit.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
         std::cerr << reason.toStdString() << std::endl;
         return 1;
     }
+    TWidget_messages message_boxes;
     formstudio::TForm_studio window(&module.Database1);
     window.Label_status->setText(QStringLiteral("User: ") + (module.user.login_name.isEmpty()
                                                                  ? QStringLiteral("Unknown")

@@ -19,6 +19,13 @@ inline void trigger(TForm_studio& window, const QString& text) {
     QFAIL(qPrintable(QStringLiteral("no action ") + text));
 }
 
+// Kept for looking at the windows: QC_SCREENSHOT_DIR names a folder.
+inline void screenshot(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 inline QWidget* page_of(TForm_studio& window) {
     return window.findChild<QWidget*>(QStringLiteral("form_page"));
 }
