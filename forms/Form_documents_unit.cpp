@@ -148,9 +148,11 @@ TForm_documents::TForm_documents(patient_workspace& workspace, int patient_id,
     DBGrid_documents->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid_documents->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid_documents->verticalHeader()->hide();
+    DBGrid_documents->setWordWrap(false);
     DBGrid_documents->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    DBGrid_documents->horizontalHeader()->setSectionResizeMode(0,
-                                                               QHeaderView::ResizeToContents);
+    for (int column : {0, 2, 3, 4})
+        DBGrid_documents->horizontalHeader()->setSectionResizeMode(
+            column, QHeaderView::ResizeToContents);
 
     Button_first = make_button(QStringLiteral("|<"), QStringLiteral("Button_first"));
     Button_previous = make_button(QStringLiteral("<"), QStringLiteral("Button_previous"));
@@ -222,7 +224,7 @@ TForm_documents::TForm_documents(patient_workspace& workspace, int patient_id,
     splitter->addWidget(detail_side);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({380, 820});
+    splitter->setSizes({500, 700});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
     resize(1200, 800);

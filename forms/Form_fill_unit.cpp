@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -85,19 +84,12 @@ TForm_fill_tools::TForm_fill_tools(QWidget* parent) : QFrame(parent) {
     Button_left = tool(QStringLiteral("Left"), QStringLiteral("Button_left"), Qt::LeftArrow);
     Button_right = tool(QStringLiteral("Right"), QStringLiteral("Button_right"), Qt::RightArrow);
 
-    auto* arrows = new QGridLayout;
-    arrows->setSpacing(1);
-    arrows->addWidget(Button_up, 0, 1);
-    arrows->addWidget(Button_left, 1, 0);
-    arrows->addWidget(Button_right, 1, 2);
-    arrows->addWidget(Button_down, 2, 1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 6, 6, visible_edge);
-    for (QWidget* widget : std::initializer_list<QWidget*>{SpeedButton_pen, SpeedButton_eraser,
-                                                           Button_clear, Button_print, Button_save,
-                                                           Button_close})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             SpeedButton_pen, SpeedButton_eraser, Button_clear, Button_print, Button_save,
+             Button_left, Button_up, Button_down, Button_right, Button_close})
         row->addWidget(widget);
-    row->addLayout(arrows);
     adjustSize();
 
     Timer_slide = new QTimer(this);

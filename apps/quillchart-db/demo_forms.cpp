@@ -176,8 +176,8 @@ std::vector<demo_design> demo_designs() {
     designs.push_back(
         {QStringLiteral("Consent to Treatment"),
          1,
-         {box(2.35, 2.05, 2.8, {3, 2}), box(6.7, 2.05, 1.05, {27}), box(6.0, 7.35, 1.6, {36}),
-          box(2.05, 8.15, 3.0, {15, 14})},
+         {box(2.45, 2.05, 2.7, {3, 2}), box(6.75, 2.05, 1.0, {27}), box(6.0, 7.35, 1.6, {36}),
+          box(2.15, 8.15, 3.0, {15, 14})},
          [](paper_writer& paper) {
              letterhead(paper);
              paper.text(QStringLiteral("CONSENT TO TREATMENT"), 4.25, 1.8, 0.2, true,
@@ -208,9 +208,9 @@ std::vector<demo_design> demo_designs() {
     designs.push_back(
         {QStringLiteral("Referral Letter"),
          1,
-         {box(6.0, 1.55, 1.6, {36}), box(1.6, 2.95, 3.5, {3, 2}), box(5.95, 2.95, 1.5, {27}),
-          box(1.6, 3.35, 6.0, {4, 6, 7, 8}), box(1.6, 3.75, 2.5, {9}),
-          box(2.75, 8.95, 3.0, {15, 14}), box(1.6, 9.35, 2.0, {21}), box(4.6, 9.35, 2.0, {22})},
+         {box(6.1, 1.55, 1.5, {36}), box(1.5, 2.95, 3.6, {3, 2}), box(6.0, 2.95, 1.5, {27}),
+          box(1.95, 3.35, 5.6, {4, 6, 7, 8}), box(1.8, 3.75, 2.4, {9}),
+          box(3.05, 8.95, 2.9, {15, 14}), box(1.8, 9.35, 1.9, {21}), box(4.6, 9.35, 2.0, {22})},
          [](paper_writer& paper) {
              letterhead(paper);
              paper.text(QStringLiteral("REFERRAL"), 1.0, 1.8, 0.2, true);
@@ -237,7 +237,7 @@ std::vector<demo_design> demo_designs() {
     designs.push_back(
         {QStringLiteral("Low Back Pain - Home Exercises"),
          101,
-         {box(1.45, 1.95, 3.5, {3, 2}), box(6.0, 1.95, 1.6, {36})},
+         {box(1.5, 1.95, 3.6, {3, 2}), box(6.1, 1.95, 1.5, {36})},
          [](paper_writer& paper) {
              letterhead(paper);
              paper.text(QStringLiteral("LOW BACK PAIN: HOME EXERCISES"), 4.25, 1.75, 0.18, true,

@@ -12,6 +12,7 @@
 #include "ink/ink_platform.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
@@ -63,16 +64,24 @@ int add_design(const QString& name, forms::form_status status, const QByteArray&
 // A form of two boxes on letter paper: the patient's names, and a fixed caption.
 const QString consent_definition = QStringLiteral(
     "[general]\r\nw=8.50\r\nh=11.00\r\nshape_number=2\r\n"
-    "[form_shape_1]\r\nx=1.00\r\ny=2.00\r\nw=4.00\r\nh=0.40\r\nfield_name_counter=2\r\n"
-    "field_0=2\r\nfield_1=3\r\nfont_size=0.20\r\n"
-    "[form_shape_2]\r\nx=4.50\r\ny=9.00\r\nw=3.00\r\nh=0.50\r\nfield_name_counter=0\r\n"
-    "font_size=0.20\r\ncaption=Consented\r\n");
+    "[form_shape_1]\r\nx=2.35\r\ny=2.05\r\nw=2.80\r\nh=0.30\r\nfield_name_counter=2\r\n"
+    "field_0=3\r\nfield_1=2\r\nfont_size=0.14\r\n"
+    "[form_shape_2]\r\nx=5.90\r\ny=9.00\r\nw=1.60\r\nh=0.40\r\nfield_name_counter=0\r\n"
+    "font_size=0.14\r\ncaption=Consented\r\n");
+
+// White paper, or the picture QC_SCREENSHOT_PAPER names (to look at a real form's windows).
+QByteArray form_paper() {
+    QFile picture(qEnvironmentVariable("QC_SCREENSHOT_PAPER"));
+    if (!picture.fileName().isEmpty() && picture.open(QIODevice::ReadOnly))
+        return picture.readAll();
+    return paper_jpeg();
+}
 
 int add_design_text(const QString& name, const QString& text) {
     auto admin = connect_as(test_environment().sysadmin);
     int id = 0;
     QString reason;
-    if (!forms::add_form_design(*admin, name, text, forms::form_status::form, paper_jpeg(), id,
+    if (!forms::add_form_design(*admin, name, text, forms::form_status::form, form_paper(), id,
                                 reason))
         throw std::runtime_error(reason.toStdString());
     return id;
@@ -124,8 +133,8 @@ bool pdf_dark_at(const QString& pdf, double x_inches, double y_inches) {
     return darkest < 128;
 }
 
-// A stroke written with the pen across the field, from (1, 5) to (3, 5) inches, through the
-// field's own tablet input.
+// A stroke written with the pen across the field, from (1.2, 5.7) to (3.2, 5.7) inches,
+// through the field's own tablet input.
 void write_stroke(forms::TForm_fill& fill) {
     QWidget* field = fill.Ink_Input_Panel_form->ink_control();
     const double dpi = field->logicalDpiX();
@@ -141,10 +150,10 @@ void write_stroke(forms::TForm_fill& fill) {
                            type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
         QApplication::sendEvent(field, &event);
     };
-    send(QEvent::TabletPress, 1.0, 5.0, 0.6);
+    send(QEvent::TabletPress, 1.2, 5.7, 0.6);
     for (int step = 1; step <= 60; ++step)
-        send(QEvent::TabletMove, 1.0 + 2.0 * step / 60.0, 5.0 + 0.03 * std::sin(step / 3.0), 0.6);
-    send(QEvent::TabletRelease, 3.0, 5.0, 0.0);
+        send(QEvent::TabletMove, 1.2 + 2.0 * step / 60.0, 5.7 + 0.03 * std::sin(step / 3.0), 0.6);
+    send(QEvent::TabletRelease, 3.2, 5.7, 0.0);
 }
 
 // Saves a window's picture when QC_SCREENSHOT_DIR names a folder (looking at the windows).
@@ -255,7 +264,7 @@ private slots:
         QCOMPARE(fill.windowTitle(), QStringLiteral("Quillchart Form Fill Up"));
         const double dpi = fill.logicalDpiX();
         QCOMPARE(fill.size(), QSize(qRound(8.5 * dpi) + 3, qRound(11.0 * dpi) + 3));
-        QCOMPARE(fill.written_texts().value(1), last_name + QStringLiteral(" Ada"));
+        QCOMPARE(fill.written_texts().value(1), QStringLiteral("Ada ") + last_name);
         QCOMPARE(fill.written_texts().value(2), QStringLiteral("Consented"));
         fill.show();
         QCOMPARE(fill.pos(), QPoint(0, 0));
@@ -294,15 +303,20 @@ private slots:
         const auto words = pdf_words(pdf);
         const QRectF name_box = word_box(words, last_name);
         QVERIFY2(!name_box.isNull(), "the patient's name is on the page");
-        QVERIFY(qAbs(name_box.left() - 1.0) < 0.05);
-        QVERIFY(name_box.top() > 2.0 - 0.05 && name_box.bottom() < 2.4 + 0.05);
+        const QRectF first_name_box = word_box(words, QStringLiteral("Ada"));
+        QVERIFY(qAbs(first_name_box.left() - 2.35) < 0.05);
+        QVERIFY(first_name_box.top() > 2.05 - 0.05 && first_name_box.bottom() < 2.35 + 0.05);
+        QVERIFY(name_box.left() > first_name_box.right());
         const QRectF caption_box = word_box(words, QStringLiteral("Consented"));
-        QVERIFY(qAbs(caption_box.left() - 4.5) < 0.05);
-        QVERIFY(caption_box.top() > 9.0 - 0.05 && caption_box.bottom() < 9.5 + 0.05);
-        QVERIFY(pdf_dark_at(pdf, 1.5, 5.0));
-        QVERIFY(pdf_dark_at(pdf, 2.5, 5.0));
-        QVERIFY(!pdf_dark_at(pdf, 4.0, 5.0));
-        QVERIFY(!pdf_dark_at(pdf, 2.0, 7.0));
+        QVERIFY(qAbs(caption_box.left() - 5.9) < 0.05);
+        QVERIFY(caption_box.top() > 9.0 - 0.05 && caption_box.bottom() < 9.4 + 0.05);
+        QVERIFY(pdf_dark_at(pdf, 1.7, 5.7));
+        QVERIFY(pdf_dark_at(pdf, 2.7, 5.7));
+        QVERIFY(!pdf_dark_at(pdf, 4.0, 5.7));
+        QVERIFY(!pdf_dark_at(pdf, 2.0, 6.9));
+        if (!qEnvironmentVariableIsEmpty("QC_SCREENSHOT_DIR"))
+            QFile::copy(pdf, qEnvironmentVariable("QC_SCREENSHOT_DIR") +
+                                 QStringLiteral("/forms13d-exported.pdf"));
 
         // Printing goes to the printer, here a PDF file in place of one.
         const QString printed = folder.filePath(QStringLiteral("printed.pdf"));
@@ -335,7 +349,7 @@ private slots:
         const QImage page = documents.shown()->pages.front();
         int darkest = 255;
         for (int dy = -6; dy <= 6; ++dy)
-            darkest = std::min(darkest, qGray(page.pixel(int(2.0 * dpi), int(5.0 * dpi) + dy)));
+            darkest = std::min(darkest, qGray(page.pixel(int(2.0 * dpi), int(5.7 * dpi) + dy)));
         QVERIFY2(darkest < 128, "the handwriting shows on the filed form");
         QCOMPARE(documents.Label_category->text(), QStringLiteral("Importance: Normal"));
         documents.show();
