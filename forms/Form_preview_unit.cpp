@@ -23,7 +23,9 @@ QString& print_file_override() {
     return file;
 }
 
-void set_printer_paper(QPrinter& printer, double w_inches, double h_inches) {
+namespace {
+
+void set_paper(QPrinter& printer, double w_inches, double h_inches) {
     // The paper is described upright and turned when the document is wider than tall.
     const QPageSize paper(QSizeF(std::min(w_inches, h_inches), std::max(w_inches, h_inches)),
                           QPageSize::Inch, QStringLiteral("Form"), QPageSize::ExactMatch);
@@ -32,6 +34,16 @@ void set_printer_paper(QPrinter& printer, double w_inches, double h_inches) {
                                                     : QPageLayout::Portrait);
     printer.setFullPage(true);
     printer.setPageMargins(QMarginsF());
+}
+
+} // namespace
+
+void set_printer_paper(QPrinter& printer, double w_inches, double h_inches) {
+    set_paper(printer, w_inches, h_inches);
+    // The document starts at the printer's non-printable margins, so the paper grows by them.
+    const QPointF origin = printer_origin(printer);
+    if (!origin.isNull())
+        set_paper(printer, w_inches + origin.x(), h_inches + origin.y());
 }
 
 QPointF printer_origin(const QPrinter& printer) {

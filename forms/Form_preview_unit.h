@@ -21,8 +21,8 @@ namespace quillchart::forms {
 // every print job into that PDF file instead (a workstation without a printer, and tests).
 QString& print_file_override();
 
-// Sets the printer up for a document of the given size in inches: that custom paper, no
-// margins of its own, the orientation the size asks for.
+// Sets the printer up for a document of the given size in inches: that custom paper grown by
+// the printer's non-printable left and top margins, the orientation the size asks for.
 void set_printer_paper(QPrinter& printer, double w_inches, double h_inches);
 // The printer's non-printable left and top margins in inches: the origin of the page.
 QPointF printer_origin(const QPrinter& printer);
