@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTabletEvent>
 #include <QTest>
+#include <QTimer>
 
 using namespace quillchart;
 using namespace quillchart::test;
@@ -163,6 +164,12 @@ void screenshot(QWidget& widget, const QString& name) {
         widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// A surname no other test uses, without the letter f: "fi", "fl" and "ff" may come out of the
+// PDF as one ligature character.
+QString unique_surname(const QString& start) {
+    return start + unique_word(6).replace(u'f', u'k');
+}
+
 int row_named(const forms::TForm_form_list& list, const QString& name) {
     const QAbstractItemModel* model = list.DBGrid_forms->model();
     for (int row = 0; row < model->rowCount(); ++row)
@@ -243,7 +250,7 @@ private slots:
         const QString design_name = QStringLiteral("Consent ") + unique_word();
         const int design_id = add_design_text(design_name, consent_definition);
         session doctor(test_environment().medical);
-        const QString last_name = QStringLiteral("Quill") + unique_word(6);
+        const QString last_name = unique_surname(QStringLiteral("Quill"));
         Tpatient patient = new_patient(last_name, QStringLiteral("Ada"),
                                        user_id_of(test_environment().medical.login));
         patient.patient_id = add_patient(doctor.module.Database1, patient);
@@ -388,6 +395,41 @@ private slots:
         shown.answers = {Answer::no};
         intruder.close();
         QVERIFY(!intruder.isVisible());
+    }
+
+    // "Print" in the form list prints the filled form at once, without the fill window.
+    void print_only_choice_goes_straight_to_the_printer() {
+        const QString design_name = QStringLiteral("Consent ") + unique_word();
+        add_design_text(design_name, consent_definition);
+        session doctor(test_environment().medical);
+        Tpatient patient = new_patient(unique_surname(QStringLiteral("Print")),
+                                       QStringLiteral("Cy"),
+                                       user_id_of(test_environment().medical.login));
+        patient.patient_id = add_patient(doctor.module.Database1, patient);
+        TRecorded_messages shown;
+        QTemporaryDir folder;
+        const QString printed = folder.filePath(QStringLiteral("printed.pdf"));
+        forms::print_file_override() = printed;
+        QTimer::singleShot(0, [&] {
+            auto* list = qobject_cast<forms::TForm_form_list*>(QApplication::activeModalWidget());
+            if (!list)
+                return;
+            list->DBGrid_forms->selectRow(row_named(*list, design_name));
+            list->Button_print->click();
+        });
+        const bool opened = forms::open_form_for_patient(doctor.workspace, patient);
+        forms::print_file_override().clear();
+        QVERIFY(opened);
+        QCOMPARE(shown.texts(), QStringList{QStringLiteral("Document sent to printer (") +
+                                            printed + QLatin1Char(')')});
+        QStringList words;
+        for (const auto& [text, box] : pdf_words(printed))
+            words << text;
+        QVERIFY2(words.contains(patient.last_name), qPrintable(words.join(u' ')));
+        QCOMPARE(server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_forms_filed "
+                                             "WHERE patient_id = $1"),
+                              {QString::number(patient.patient_id)}),
+                 QStringLiteral("0"));
     }
 
     // Imported documents: a PDF shown through Poppler, a JPEG, the category filter and the
