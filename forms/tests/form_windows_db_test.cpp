@@ -19,6 +19,7 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -27,6 +28,7 @@
 #include <QTabletEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace quillchart;
 using namespace quillchart::test;
@@ -491,6 +493,61 @@ private slots:
                               {QString::number(jpeg_id)}),
                  QStringLiteral("140"));
         QCOMPARE(documents.rows()[std::size_t(documents.current_row())].id, jpeg_id);
+
+        // Fifty-one documents: a full first page, and one more on the next.
+        const QByteArray jpeg = paper_jpeg();
+        for (int added = 2; added < 51; ++added) {
+            int id = 0;
+            QVERIFY(forms::import_document(doctor.module.Database1, patient.patient_id,
+                                           QString(), 3, QStringLiteral("JPG"),
+                                           QDateTime::currentDateTime().addDays(-added),
+                                           QStringLiteral("old.jpg"), jpeg, id, reason));
+        }
+        documents.open_list();
+        QCOMPARE(documents.row_count(), forms::TForm_documents::page_size);
+        QVERIFY(documents.Button_next->isEnabled() && !documents.Button_previous->isEnabled());
+        documents.Button_next->click();
+        QCOMPARE(documents.row_count(), 1);
+        QVERIFY(!documents.Button_next->isEnabled() && documents.Button_previous->isEnabled());
+        QCOMPARE(documents.Label_page->text(), QStringLiteral("Page 2"));
+        documents.Button_previous->click();
+        QCOMPARE(documents.row_count(), forms::TForm_documents::page_size);
+        QCOMPARE(documents.rows().front().id, pdf_id);
+    }
+
+    // The arrows move the fill window 20 pixels only towards where the screen shows more of
+    // it, and the tool panel keeps its place on the screen.
+    void arrows_move_the_fill_window_where_the_screen_leaves_room() {
+        session doctor(test_environment().medical);
+        Tpatient patient = new_patient(QStringLiteral("Arrow"), QStringLiteral("Al"), 0);
+        forms::TForm_fill fill(doctor.workspace, patient);
+        QString reason;
+        // Taller and wider than the screen.
+        const QSize screen = fill.screen()->geometry().size();
+        const double w = (screen.width() + 100) / fill.logicalDpiX();
+        const double h = (screen.height() + 100) / fill.logicalDpiY();
+        QVERIFY(fill.open_design(1, QStringLiteral("[general]\r\nw=%1\r\nh=%2\r\n")
+                                        .arg(w, 0, 'f', 2)
+                                        .arg(h, 0, 'f', 2),
+                                 {}, reason));
+        fill.show();
+        const QPoint panel = fill.Panel_tools->mapToGlobal(QPoint(0, 0));
+        struct step {
+            QToolButton* arrow;
+            QPoint moved;
+        };
+        const step steps[] = {{fill.Panel_tools->Button_right, {0, 0}},  // left edge on screen
+                              {fill.Panel_tools->Button_down, {0, 0}},   // top edge on screen
+                              {fill.Panel_tools->Button_up, {0, -20}},   // bottom below it
+                              {fill.Panel_tools->Button_left, {-20, 0}}, // right edge beyond
+                              {fill.Panel_tools->Button_right, {20, 0}}, // left edge now off
+                              {fill.Panel_tools->Button_down, {0, 20}}};
+        for (const step& each : steps) {
+            const QPoint before = fill.pos();
+            each.arrow->click();
+            QCOMPARE(fill.pos() - before, each.moved);
+            QCOMPARE(fill.Panel_tools->mapToGlobal(QPoint(0, 0)), panel);
+        }
     }
 };
 
