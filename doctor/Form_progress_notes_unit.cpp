@@ -374,6 +374,20 @@ TForm_progress_notes::TForm_progress_notes(QWidget* parent) : QWidget(parent, Qt
             Button_billing_ = made;
             connect(made, &QPushButton::clicked, this, [this] { Button_billingClick(); });
         }
+        if (made->objectName() == QLatin1String("Button_forms")) {
+            Button_forms_ = made;
+            connect(made, &QPushButton::clicked, this, [this] {
+                if (open_forms_)
+                    open_forms_();
+            });
+        }
+        if (made->objectName() == QLatin1String("Button_documents")) {
+            Button_documents_ = made;
+            connect(made, &QPushButton::clicked, this, [this] {
+                if (open_documents_)
+                    open_documents_();
+            });
+        }
         clinical->addWidget(made, cell / 3, cell % 3);
         ++cell;
     }
@@ -1082,6 +1096,18 @@ void TForm_progress_notes::set_open_billing(std::function<bool()> open) {
 void TForm_progress_notes::Button_billingClick() {
     if (open_billing_ && open_billing_())
         billing_entered_ = true;
+}
+
+void TForm_progress_notes::set_open_forms(std::function<void()> open) {
+    open_forms_ = std::move(open);
+    if (Button_forms_)
+        Button_forms_->setEnabled(bool(open_forms_));
+}
+
+void TForm_progress_notes::set_open_documents(std::function<void()> open) {
+    open_documents_ = std::move(open);
+    if (Button_documents_)
+        Button_documents_->setEnabled(bool(open_documents_));
 }
 
 } // namespace quillchart

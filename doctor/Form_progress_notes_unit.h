@@ -134,6 +134,10 @@ public:
     // "Billing": the bill of this visit.
     void Button_billingClick();
     bool billing_entered() const { return billing_entered_; }
+    // "Forms" and "Doc.": the form list and the patient's documents. Set by the main window;
+    // without them the buttons stay off.
+    void set_open_forms(std::function<void()> open);
+    void set_open_documents(std::function<void()> open);
 
 signals:
     // A click on the last value of a vital: weight, BP, other, other (0..3).
@@ -179,6 +183,10 @@ private:
     bool billing_entered_ = false;
     std::function<bool()> open_billing_;
     QPushButton* Button_billing_ = nullptr;
+    std::function<void()> open_forms_;
+    std::function<void()> open_documents_;
+    QPushButton* Button_forms_ = nullptr;
+    QPushButton* Button_documents_ = nullptr;
 
     int tool_ = 0;
     std::array<int, 3> width_choice_{1, 2, 2}; // pen, marker, eraser

@@ -5,6 +5,7 @@
 #include "common/version_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
+#include "doctor/documents_entry_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
@@ -89,6 +90,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
         new TPatients_panel(workspace_, TPatients_panel::workstation::doctor, TabSheet_patients);
     patients_layout->addWidget(Panel_patients);
     Panel_patients->Button_chart->setEnabled(true);
+    add_documents_button(*Panel_patients, workspace_);
     connect(Panel_patients->Button_chart, &QPushButton::clicked, this,
             &Tmain_form_doctor::Button_chartClick);
     connect(Panel_patients->Grid_patient_list, &QTableView::doubleClicked, this,
@@ -401,6 +403,7 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
             request.bill = &bill;
             return main->run_billing_form(form, request);
         });
+        connect_chart_forms(*form, workspace_, patient);
     } catch (const std::exception& error) {
         log_error(QStringLiteral("Unable to create the Progress Notes Parameters.\r\nReason: ") +
                   exception_text(error));

@@ -3,6 +3,8 @@
 #include "doctor/day_sheets_panel_unit.h"
 #include "doctor/main_form_doctor_unit.h"
 #include "doctor_test_support.h"
+#include "forms/Form_documents_unit.h"
+#include "forms/Form_form_list_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "ink/ink_platform.h"
 #include "ink/recognition_engine_unit.h"
@@ -19,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -41,6 +44,7 @@ private slots:
     void next_chart_opens_with_the_lines_last_chosen();
     void chart_by_handwritten_name();
     void closing_asks_the_open_charts_first();
+    void forms_and_documents_open_from_the_chart_and_the_patient_list();
 
 private:
     static std::vector<TForm_progress_notes*> open_charts();
@@ -338,6 +342,58 @@ void MainFormDoctorTest::closing_asks_the_open_charts_first() {
                                      "WHERE patient_id = $1::integer"),
                       visit.patient_id),
              QStringLiteral("0"));
+}
+
+// "Documents" beside "Chart" and the chart's "Doc." show the patient's documents; the
+// chart's "Forms" opens the form list.
+void MainFormDoctorTest::forms_and_documents_open_from_the_chart_and_the_patient_list() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const QString surname = QStringLiteral("Papers") + unique_word();
+    add_patient(*setup, new_patient(surname, QStringLiteral("Di"), user_id_of(env.medical.login)));
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    TPatients_panel* patients = main_form.Panel_patients;
+    auto* documents = patients->findChild<QPushButton*>(QStringLiteral("Button_documents"));
+    QVERIFY(documents);
+    auto open_documents = [] {
+        std::vector<forms::TForm_documents*> found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<forms::TForm_documents*>(window);
+                shown && shown->isVisible())
+                found.push_back(shown);
+        return found;
+    };
+    patients->Ink_Input_Panel_last_name->set_text(surname);
+    patients->CheckBox_open_refresh->setChecked(true);
+    QVERIFY(patients->show_patient_list());
+    documents->click();
+    QCOMPARE(open_documents().size(), std::size_t(1));
+    QCOMPARE(open_documents().front()->windowTitle(),
+             QStringLiteral("Documents - ") + surname + QStringLiteral(", Di"));
+    open_documents().front()->close();
+
+    patients->Button_chart->click();
+    QCOMPARE(open_charts().size(), std::size_t(1));
+    TForm_progress_notes* chart = open_charts().front();
+    auto* chart_documents = chart->findChild<QPushButton*>(QStringLiteral("Button_documents"));
+    auto* chart_forms = chart->findChild<QPushButton*>(QStringLiteral("Button_forms"));
+    QVERIFY(chart_documents->isEnabled() && chart_forms->isEnabled());
+    chart_documents->click();
+    QCOMPARE(open_documents().size(), std::size_t(1));
+    QVERIFY(open_documents().front()->windowTitle().contains(surname));
+    open_documents().front()->close();
+
+    QString list_title;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<forms::TForm_form_list*>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        list_title = list->windowTitle();
+        list->Button_cancel->click();
+    });
+    chart_forms->click();
+    QCOMPARE(list_title, QStringLiteral("Form List"));
 }
 
 QTEST_MAIN(MainFormDoctorTest)

@@ -53,6 +53,10 @@ codes=$(sql "SELECT (SELECT count(*) FROM quillchart.icd9diag WHERE billable) > 
                 AND (SELECT count(*) FROM quillchart.hcpcs) > 20
                 AND (SELECT count(*) FROM quillchart.cpt_code) > 20")
 [ "$codes" = t ] || fail "the demo code tables are nearly empty"
+# The demo forms: designs with their paper, and a filled consent form in a chart of each doctor.
+forms=$(sql "SELECT (SELECT count(*) FROM quillchart.table_formstudio WHERE substr(form_image, 1, 2) = '\xffd8'::bytea) >= 3
+                AND (SELECT count(DISTINCT user_id) FROM quillchart.table_forms_filed WHERE ink IS NOT NULL) = 2")
+[ "$forms" = t ] || fail "the demo forms or their filed copies are missing"
 # Three days later the demo still opens on a day sheet of today, and tomorrow's list follows.
 on_day() {
   sql "SELECT count(*) FROM quillchart.table_appointments a JOIN quillchart.table_users u
