@@ -203,7 +203,8 @@ void TDocument_preview::render() {
         return;
     const QSizeF inches = document_->page_inches;
     double dpi = screen_dpi;
-    const QSize room = scroll_->viewport()->size() - QSize(8, 8);
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    const QSize room = scroll_->size() - QSize(bar + 8, bar + 8);
     switch (zoom_) {
     case preview_zoom::percent_50:
         dpi = screen_dpi * 0.5;
