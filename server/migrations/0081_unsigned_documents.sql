@@ -57,6 +57,7 @@ CREATE OR REPLACE FUNCTION sp_scanned_doc_update_category(doc_id integer, _file_
                                                           OUT str_result text)
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = quillchart, pg_temp
+    SET TimeZone FROM CURRENT
 AS $$
 #variable_conflict use_variable
 DECLARE
