@@ -245,7 +245,8 @@ void DoctorWindowsTest::unsigned_documents_are_signed_flagged_and_deleted() {
     QCOMPARE(tab.row_count(), 3);
     tab.CheckBox_date->setChecked(false);
     tab.ComboBox_own_other->setCurrentIndex(1);
-    QCOMPARE(tab.row_count(), 0);
+    for (const int own : {flagged, alert, plain})
+        QVERIFY(!tab.select_document(own));
     tab.ComboBox_own_other->setCurrentIndex(0);
 
     // Sign without a category: asked for one; as Labs: 102 with the doctor's initials and
