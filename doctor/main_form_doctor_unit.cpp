@@ -6,6 +6,8 @@
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
 #include "doctor/documents_entry_unit.h"
+#include "doctor/doctor_settings_unit.h"
+#include "doctor/unsigned_documents_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
@@ -159,6 +161,8 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     Messages->inbox_refreshed = [this] { inbox_refreshed(); };
     if (data_module.Check_Inbox)
         Messages->start_thread(*data_module.Check_Inbox);
+    install_doctor_settings(*this);
+    install_unsigned_documents(*this, data_module);
 }
 
 Tmain_form_doctor::~Tmain_form_doctor() {
@@ -313,11 +317,13 @@ void Tmain_form_doctor::Button_chartClick() {
         show_information(QStringLiteral("Please select an Patient."));
         return;
     }
+    open_chart_of(Panel_patients->patient_list().value(row, QStringLiteral("patient_id")).toInt());
+}
+
+void Tmain_form_doctor::open_chart_of(int patient_id) {
     opened_without_appointment_ = false;
     kept_comments_.clear();
     Tpatient patient;
-    const int patient_id =
-        Panel_patients->patient_list().value(row, QStringLiteral("patient_id")).toInt();
     if (!load_patient(patient_id, patient, permission_message))
         return;
     // The current doctor's visit of today; there is no day-sheet row behind it.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -23,6 +24,7 @@ class TBilling_panel;
 struct billing_form_request;
 class TForm_progress_notes;
 class TMessage_panels;
+class TUnsigned_documents_panel;
 
 class TDataModule_doctor_side : public TDataModule_with_inbox {
 public:
@@ -90,6 +92,20 @@ public:
     // Tests replace it to stay out of the form's modal loop.
     std::function<bool(QWidget* owner, billing_form_request& request)> run_billing_form;
     void inbox_refreshed() { inbox_ticks_ = 0; }
+
+    // The Settings tab's "Doctor Information" and "Environment", and "Print" on the Patients
+    // tab (doctor_settings_unit.cpp, chart printing).
+    void Button_doctor_informationClick();
+    void Button_environmentClick();
+    // What a saved environment changes at once in this window and the inbox-check thread.
+    void environment_saved();
+    void Button_print_patientClick();
+    // Runs a window of the doctor's settings modally; tests replace it.
+    std::function<int(QDialog& window)> run_modal;
+    // The Unsigned tab (unsigned_documents_unit.cpp).
+    TUnsigned_documents_panel* Panel_unsigned = nullptr;
+    // Opens the chart of a patient without a day-sheet appointment, as "Chart" does.
+    void open_chart_of(int patient_id);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -1,6 +1,7 @@
 // quillchart-db: creates, starts, stops and upgrades a Quillchart database server.
 #include "demo_data.h"
 #include "demo_forms.h"
+#include "demo_unsigned_documents.h"
 #include "server/code_sets.h"
 #include "server/database_admin.h"
 #include "server/local_cluster.h"
@@ -160,8 +161,8 @@ void seed_demo(const LocalCluster& cluster) {
         throw AdminError(QStringLiteral("Cannot write %1").arg(file.fileName()));
     for (const QString& name : apply_demo_scripts(*database))
         out() << "demo data: " << name << Qt::endl;
-    for (const QString& done :
-         add_demo_handwriting(*database) + move_demo_day(*database) + add_demo_forms(*database))
+    for (const QString& done : add_demo_handwriting(*database) + move_demo_day(*database) +
+                               add_demo_forms(*database) + add_demo_unsigned_documents(*database))
         out() << "demo data: " << done << Qt::endl;
     // A small code set for the billing form, only into code tables that are still empty:
     // codes a practice loaded stay.
