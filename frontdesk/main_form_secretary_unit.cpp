@@ -64,6 +64,8 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
             [this] { open_address_list(pharmacies_list_name); });
     connect(Panel_configuration->Button_insurance_companies, &QPushButton::clicked, this,
             [this] { open_address_list(insurance_companies_list_name); });
+    connect(Panel_configuration, &TConfiguration_panel::formats_changed, Panel_schedule,
+            &TSchedule_panel::apply_formats);
     connect(Panel_configuration, &TConfiguration_panel::inbox_period_changed, this,
             [this](int seconds) {
                 if (data_module_.Check_Inbox)

@@ -23,7 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimeEdit>
@@ -41,6 +41,10 @@ QString row_text(const result_set& rows, int row, const char* column) {
     return index < 0 ? QString() : rows.value(row, index).toString();
 }
 
+QString model_time_format() {
+    return short_time_format().isEmpty() ? QStringLiteral("HH:mm") : short_time_format();
+}
+
 int row_int(const result_set& rows, int row, const char* column) {
     const int index = rows.column_index(QLatin1String(column));
     return index < 0 ? 0 : rows.value(row, index).toInt();
@@ -50,6 +54,19 @@ QTime row_time(const result_set& rows, int row) {
     const QTime time = rows.value(row, QStringLiteral("a_time")).toDateTime().time();
     return QTime(time.hour(), time.minute());
 }
+
+// Keeps each row's own colour under the selection; the current row shows in its font.
+class schedule_row_delegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_Selected;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption) {
     auto* push = new QPushButton(QString::fromLatin1(caption), parent);
@@ -255,6 +272,7 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     Button_book_at = button(Panel_booking, "Button_book_at", "Book at");
     TimePicker_book_at = new QTimeEdit(QTime(8, 0), Panel_booking);
     TimePicker_book_at->setObjectName(QStringLiteral("TimePicker_book_at"));
+    TimePicker_book_at->setDisplayFormat(model_time_format());
     book_row->addWidget(Button_book_at);
     book_row->addWidget(TimePicker_book_at);
     booking->addLayout(book_row, 5, 3);
@@ -264,16 +282,18 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     Grid_schedule = new QTableView(this);
     Grid_schedule->setObjectName(QStringLiteral("Grid_schedule"));
     model_ = new schedule_model(Grid_schedule);
-    model_->time_format = short_time_format().isEmpty() ? QStringLiteral("HH:mm")
-                                                        : short_time_format();
+    model_->time_format = model_time_format();
     Grid_schedule->setModel(model_);
     Grid_schedule->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid_schedule->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid_schedule->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid_schedule->verticalHeader()->hide();
     Grid_schedule->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    Grid_schedule->setStyleSheet(
-        QStringLiteral("QTableView::item:selected { color: black; background: transparent; }"));
+    Grid_schedule->setItemDelegate(new schedule_row_delegate(Grid_schedule));
+    Grid_schedule->horizontalHeader()->setMinimumSectionSize(60);
+    for (int column : {1, 2, 5})
+        Grid_schedule->setColumnWidth(column, 150);
+    Grid_schedule->setColumnWidth(4, 110);
     right->addWidget(Grid_schedule, 1);
     layout->addLayout(right, 1);
 
@@ -681,6 +701,13 @@ void TSchedule_panel::Button_printClick() {
     select_row(0);
     if (!failure.isEmpty())
         show_error(QStringLiteral("Error Printing.\r\n") + failure);
+}
+
+void TSchedule_panel::apply_formats() {
+    TimePicker_book_at->setDisplayFormat(model_time_format());
+    apply_picker_format(*DateTimePicker_dob);
+    model_->time_format = model_time_format();
+    Grid_schedule->viewport()->update();
 }
 
 void TSchedule_panel::load_notes(const QString& file_name) {

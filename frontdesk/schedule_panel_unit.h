@@ -90,6 +90,9 @@ public:
     // row's doctor.
     void Grid_scheduleDblClick(int row);
 
+    // The pickers and the Time column take the program's current formats.
+    void apply_formats();
+
     // The notes file "wardbook_note.txt" of the program's folder.
     void load_notes(const QString& file_name);
     void save_notes(const QString& file_name) const;
