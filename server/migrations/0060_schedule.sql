@@ -72,6 +72,8 @@ CREATE FUNCTION template_week_day(day date) RETURNS integer
 
 -- Appointments ------------------------------------------------------------------------
 
+CREATE TYPE patient_names AS (last_name text, first_name text);
+
 -- The day schedule of one doctor, or of every doctor for 0: each place of the template's
 -- slots, filled by its bookings or empty (patient_id 0), and the bookings at other times.
 -- scheduled: 1 for a booking that holds a place of the template, 0 for one beyond it.
@@ -82,9 +84,13 @@ CREATE FUNCTION sp_appointment_get_schedule(the_doctor_id integer, the_date date
                    doctor_id integer, last_name text, first_name text, comments text,
                    appointment_status_code text, last_name_1 text, status integer,
                    scheduled integer, second_color integer)
-    LANGUAGE sql STABLE SECURITY DEFINER
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = quillchart, pg_temp
 AS $$
+BEGIN
+    -- One statement with the week day and the out periods joined in, so that its plan is
+    -- kept between calls and no helper runs per row.
+    RETURN QUERY
     WITH doctors AS (
         SELECT u.user_id, u.last_name FROM table_users u
         WHERE u.user_type = 2 AND ($1 = 0 OR u.user_id = $1)
@@ -92,40 +98,54 @@ AS $$
     slots AS (
         SELECT t.user_id, t.a_time, t.patient_amount
         FROM table_schedule_templates t JOIN doctors d ON d.user_id = t.user_id
-        WHERE t.week_day = template_week_day($2)
+        WHERE t.week_day = extract(dow FROM $2)::integer + 1
     ),
     booked AS (
         SELECT ap.appointment_id, ap.doctor_id, ap.a_time, ap.patient_id, ap.status,
-               ap.comments,
+               ap.comments, (p.names).last_name, (p.names).first_name,
                row_number() OVER (PARTITION BY ap.doctor_id, ap.a_time
                                   ORDER BY ap.appointment_id) AS place
-        FROM table_appointments ap JOIN doctors d ON d.user_id = ap.doctor_id
+        FROM table_appointments ap
+        JOIN doctors d ON d.user_id = ap.doctor_id
+        -- A look-up per booking: a day holds a few hundred of the many patients.
+        CROSS JOIN LATERAL (SELECT (SELECT row(pt.last_name, pt.first_name)::patient_names
+                                    FROM table_patients pt
+                                    WHERE pt.patient_id = ap.patient_id) AS names) p
         WHERE ap.a_date = $2
     ),
     places AS (
         SELECT b.appointment_id, b.doctor_id, b.a_time, b.patient_id, b.status, b.comments,
+               b.last_name, b.first_name,
                (s.user_id IS NOT NULL AND b.place <= s.patient_amount) AS in_template
         FROM booked b
         LEFT JOIN slots s ON s.user_id = b.doctor_id AND s.a_time = b.a_time
         UNION ALL
-        SELECT NULL, s.user_id, s.a_time, 0, 0, '', true
+        SELECT NULL, s.user_id, s.a_time, 0, 0, '', '', '', true
         FROM slots s
         CROSS JOIN LATERAL generate_series(
             (SELECT count(*) FROM booked b
              WHERE b.doctor_id = s.user_id AND b.a_time = s.a_time)::integer + 1,
             s.patient_amount)
+    ),
+    periods AS (
+        SELECT o.user_id, o.date_time_begin, o.date_time_end
+        FROM table_user_out_periods o JOIN doctors d ON d.user_id = o.user_id
+        WHERE o.date_time_end > $2::timestamp AND o.date_time_begin < $2 + 1
     )
-    SELECT $2::timestamp(0), $2 + pl.a_time, pl.patient_id, pl.doctor_id,
-           coalesce(p.last_name, ''), coalesce(p.first_name, ''), pl.comments,
+    SELECT $2::timestamp(0), ($2 + pl.a_time)::timestamp(0), pl.patient_id, pl.doctor_id,
+           pl.last_name, pl.first_name, pl.comments,
            coalesce(sc.appointment_status_code, ''), d.last_name, pl.status,
            CASE WHEN pl.patient_id <> 0 AND pl.in_template THEN 1 ELSE 0 END,
-           CASE WHEN NOT doctor_out_at(pl.doctor_id, $2 + pl.a_time) THEN 0
+           CASE WHEN NOT EXISTS (SELECT 1 FROM periods o
+                                 WHERE o.user_id = pl.doctor_id
+                                   AND o.date_time_begin <= $2 + pl.a_time
+                                   AND o.date_time_end > $2 + pl.a_time) THEN 0
                 WHEN pl.patient_id = 0 THEN 1 ELSE 2 END
     FROM places pl
     JOIN doctors d ON d.user_id = pl.doctor_id
-    LEFT JOIN table_patients p ON p.patient_id = pl.patient_id
     LEFT JOIN table_appointment_status_codes sc ON sc.status = pl.status
-    ORDER BY pl.a_time, d.last_name, pl.doctor_id, pl.patient_id = 0, pl.appointment_id
+    ORDER BY pl.a_time, d.last_name, pl.doctor_id, pl.patient_id = 0, pl.appointment_id;
+END
 $$;
 GRANT EXECUTE ON FUNCTION sp_appointment_get_schedule(integer, date) TO quillchart_office;
 
