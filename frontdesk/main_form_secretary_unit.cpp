@@ -7,12 +7,17 @@
 #include "frontdesk/day_sheets_templates_form_unit.h"
 #include "frontdesk/schedule_panel_unit.h"
 #include "messaging/message_panels_unit.h"
+#include "common/messages_unit.h"
+#include "ink/ink_input_panel_unit.h"
+#include "patients/Form_patient_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -43,6 +48,9 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     schedule_layout->addWidget(Panel_schedule);
 
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
+    Button_create_appointment = new QPushButton(QStringLiteral("Create Appointment"), TabSheet_patients);
+    Button_create_appointment->setObjectName(QStringLiteral("Button_create_appointment"));
+    patients_layout->addWidget(Button_create_appointment, 0, Qt::AlignLeft);
     Panel_patients = new TPatients_panel(workspace_, TPatients_panel::workstation::front_desk,
                                          TabSheet_patients);
     patients_layout->addWidget(Panel_patients);
@@ -77,6 +85,7 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     PageControl1->setCurrentIndex(0);
 
     Panel_schedule->load_doctors();
+    connect_schedule_to_patients();
     notes_file_ = local_file_path(QCoreApplication::applicationFilePath(),
                                   QStringLiteral("wardbook_note.txt"));
     Panel_schedule->load_notes(notes_file_);
@@ -98,6 +107,35 @@ Tmain_form_secretary::~Tmain_form_secretary() {
             logs->write_log(inbox_thread_forced_to_close, log_type::error);
     data_module_.cfg.billing_info = Panel_billing->ink_view_height();
     Panel_schedule->save_notes(notes_file_);
+}
+
+void Tmain_form_secretary::connect_schedule_to_patients() {
+    Panel_schedule->add_new_patient = [this](const QString& last_name, const QString& first_name,
+                                             const QDate& dob) {
+        Tpatient patient;
+        return add_patient(workspace_, patient, last_name, first_name, dob, this);
+    };
+    Panel_schedule->show_patient_information = [this](const QString& last_name, int patient_id) {
+        Panel_patients->Ink_Input_Panel_last_name->set_text(last_name);
+        Panel_patients->CheckBox_dob->setChecked(false);
+        Panel_patients->Edit_file_id->clear();
+        Panel_patients->CheckBox_open_refresh->setChecked(true);
+        Panel_patients->refresh_patient_list(patient_id);
+        PageControl1->setCurrentWidget(TabSheet_patients);
+    };
+    connect(Button_create_appointment, &QPushButton::clicked, this, [this] {
+        const int row = Panel_patients->current_row();
+        if (row < 0) {
+            show_information(QStringLiteral("Please select and open a patient file."));
+            return;
+        }
+        const result_set& list = Panel_patients->patient_list();
+        Panel_schedule->prepare_booking(list.value(row, QStringLiteral("last_name")).toString(),
+                                        list.value(row, QStringLiteral("first_name")).toString(),
+                                        list.value(row, QStringLiteral("dob")).toDate(),
+                                        list.value(row, QStringLiteral("patient_id")).toInt());
+        PageControl1->setCurrentWidget(TabSheet_schedule);
+    });
 }
 
 void Tmain_form_secretary::open_day_sheets_templates() {

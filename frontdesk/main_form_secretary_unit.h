@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class QTimer;
 
@@ -54,6 +55,8 @@ public:
     TSchedule_panel* Panel_schedule = nullptr;
     TPatients_panel* Panel_patients = nullptr;
     TConfiguration_panel* Panel_configuration = nullptr;
+    // On the Patients tab: the selected patient into the schedule's booking fields.
+    QPushButton* Button_create_appointment = nullptr;
     TBilling_panel* Panel_billing = nullptr;
     QLabel* Label_version = nullptr;
     // The floating inbox and "Send Message" panels (typed messages) with the indicator.
@@ -62,6 +65,9 @@ public:
     QTimer* Timer1 = nullptr;
 
 private:
+    // "New Patient", "More Info" and "Create Appointment" between the two tabs.
+    void connect_schedule_to_patients();
+
     TDataModule_secretary_side& data_module_;
     patient_workspace workspace_;
     QString notes_file_; // "wardbook_note.txt" beside the program's INI file

@@ -244,8 +244,13 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     DateTimePicker_dob->setCalendarPopup(true);
     apply_picker_format(*DateTimePicker_dob);
     booking->addWidget(DateTimePicker_dob, 3, 1);
+    auto* patient_buttons = new QHBoxLayout;
+    Button_new_patient = button(Panel_booking, "Button_new_patient", "New Patient");
     Button_clear = button(Panel_booking, "Button_clear", "Clear");
-    booking->addWidget(Button_clear, 4, 1);
+    Button_more_info = button(Panel_booking, "Button_more_info", "More Info");
+    for (QPushButton* push : {Button_new_patient, Button_clear, Button_more_info})
+        patient_buttons->addWidget(push);
+    booking->addLayout(patient_buttons, 4, 1);
     Grid_found_patients = new QTableView(Panel_booking);
     Grid_found_patients->setObjectName(QStringLiteral("Grid_found_patients"));
     auto* found = new result_grid_model(
@@ -353,6 +358,8 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
         Edit_first_name->clear();
         CheckBox_dob->setChecked(false);
     });
+    connect(Button_new_patient, &QPushButton::clicked, this, [this] { Button_new_patientClick(); });
+    connect(Button_more_info, &QPushButton::clicked, this, [this] { Button_more_infoClick(); });
     connect(Grid_found_patients->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { show_found_patient_detail(); });
     connect(Memo_notes, &QPlainTextEdit::textChanged, this, [this] { update_notes_color(); });
@@ -701,6 +708,48 @@ void TSchedule_panel::Button_printClick() {
     select_row(0);
     if (!failure.isEmpty())
         show_error(QStringLiteral("Error Printing.\r\n") + failure);
+}
+
+void TSchedule_panel::Button_new_patientClick() {
+    if (!add_new_patient)
+        return;
+    const int patient_id =
+        add_new_patient(Edit_last_name->text().trimmed(), Edit_first_name->text().trimmed(),
+                        CheckBox_dob->isChecked() ? DateTimePicker_dob->date() : QDate());
+    search_patients();
+    const result_set& found = found_patients();
+    for (int row = 0; row < found.row_count(); ++row)
+        if (found.value(row, QStringLiteral("patient_id")).toInt() == patient_id)
+            select_found_patient(row);
+}
+
+void TSchedule_panel::Button_more_infoClick() {
+    const QModelIndex found = Grid_found_patients->currentIndex();
+    if (!found.isValid() || !show_patient_information)
+        return;
+    show_patient_information(
+        found_patients().value(found.row(), QStringLiteral("last_name")).toString(),
+        found_patients().value(found.row(), QStringLiteral("patient_id")).toInt());
+}
+
+void TSchedule_panel::prepare_booking(const QString& last_name, const QString& first_name,
+                                      const QDate& dob, int patient_id) {
+    {
+        const QSignalBlocker quiet_last(Edit_last_name);
+        const QSignalBlocker quiet_first(Edit_first_name);
+        const QSignalBlocker quiet_box(CheckBox_dob);
+        const QSignalBlocker quiet_date(DateTimePicker_dob);
+        Edit_last_name->setText(last_name);
+        Edit_first_name->setText(first_name);
+        DateTimePicker_dob->setDate(dob);
+        CheckBox_dob->setChecked(true);
+    }
+    search_patients();
+    const result_set& found = found_patients();
+    for (int row = 0; row < found.row_count(); ++row)
+        if (found.value(row, QStringLiteral("patient_id")).toInt() == patient_id)
+            select_found_patient(row);
+    CheckBox_add->setChecked(true);
 }
 
 void TSchedule_panel::apply_formats() {

@@ -97,6 +97,20 @@ public:
     void load_notes(const QString& file_name);
     void save_notes(const QString& file_name) const;
 
+    // "New Patient": adds a patient from the typed names (and the date of birth when "DOB"
+    // is ticked), then searches again. The opener supplies the registration dialog; it
+    // returns the new patient's id or 0.
+    std::function<int(const QString& last_name, const QString& first_name, const QDate& dob)>
+        add_new_patient;
+    void Button_new_patientClick();
+    // "More Info": the found patient on the Patients tab; the opener shows it.
+    std::function<void(const QString& last_name, int patient_id)> show_patient_information;
+    void Button_more_infoClick();
+    // "Create Appointment" of the Patients tab: the patient in the booking fields and chosen
+    // in the result list, "Add" ticked.
+    void prepare_booking(const QString& last_name, const QString& first_name, const QDate& dob,
+                         int patient_id);
+
     // Asks for new comments; tests answer without a dialog. Empty optional: cancelled.
     std::function<std::optional<QString>(const QString& current)> ask_comments;
     // Prints the day sheet; by default a print preview from which it goes to a printer or a
@@ -125,6 +139,8 @@ public:
     QCheckBox* CheckBox_dob = nullptr;
     QDateEdit* DateTimePicker_dob = nullptr;
     QPushButton* Button_clear = nullptr;
+    QPushButton* Button_new_patient = nullptr;
+    QPushButton* Button_more_info = nullptr;
     QTableView* Grid_found_patients = nullptr;
     QPlainTextEdit* Memo_patient_detail = nullptr;
     QLineEdit* Edit_comments = nullptr;

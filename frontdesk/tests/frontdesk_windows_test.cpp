@@ -7,6 +7,8 @@
 #include "frontdesk/main_form_secretary_unit.h"
 #include "frontdesk/schedule_panel_unit.h"
 #include "frontdesk_test_support.h"
+#include "ink/ink_input_panel_unit.h"
+#include "patients/patients_panel_unit.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -38,6 +40,7 @@ private slots:
     void booking_road_to_the_doctors_day_sheet();
     void schedule_guards_before_the_server();
     void out_of_office_booking_asks_first();
+    void booking_from_the_patients_tab_and_back();
     void templates_window();
     void address_list_window_data();
     void address_list_window();
@@ -295,6 +298,40 @@ void FrontdeskWindowsTest::out_of_office_booking_asks_first() {
     QVERIFY(schedule.Button_book_atClick());
     QCOMPARE(schedule.schedule_rows().row_count(), 1);
     QCOMPARE(schedule.schedule_rows().value(0, QStringLiteral("second_color")).toInt(), 2);
+}
+
+void FrontdeskWindowsTest::booking_from_the_patients_tab_and_back() {
+    const own_doctor doctor = make_doctor();
+    auto module = office_module();
+    const QString last_name = QStringLiteral("Tab") + unique_word();
+    const int patient = add_patient(module->Database1,
+                                    new_patient(last_name, QStringLiteral("Cy"), doctor.id));
+    Tmain_form_secretary window(*module);
+    TPatients_panel& patients = *window.Panel_patients;
+    patients.Ink_Input_Panel_last_name->set_text(last_name);
+    patients.CheckBox_open_refresh->setChecked(true);
+    QVERIFY(patients.show_patient_list());
+    QCOMPARE(patients.current_row(), 0);
+
+    window.Button_create_appointment->click();
+    TSchedule_panel& schedule = *window.Panel_schedule;
+    QCOMPARE(window.PageControl1->currentWidget(), window.TabSheet_schedule);
+    QVERIFY(schedule.CheckBox_add->isChecked());
+    QVERIFY(schedule.CheckBox_dob->isChecked());
+    QCOMPARE(schedule.DateTimePicker_dob->date(), QDate(1980, 5, 1));
+    QCOMPARE(schedule.Edit_last_name->text(), last_name);
+    const QModelIndex found = schedule.Grid_found_patients->currentIndex();
+    QVERIFY(found.isValid());
+    QCOMPARE(schedule.found_patients().value(found.row(), QStringLiteral("patient_id")).toInt(),
+             patient);
+
+    window.PageControl1->setCurrentIndex(0);
+    patients.CheckBox_open_refresh->setChecked(false);
+    schedule.Button_more_info->click();
+    QCOMPARE(window.PageControl1->currentWidget(), window.TabSheet_patients);
+    QVERIFY(patients.current_row() >= 0);
+    QCOMPARE(patients.patient_list().value(patients.current_row(), QStringLiteral("patient_id")).toInt(),
+             patient);
 }
 
 void FrontdeskWindowsTest::templates_window() {
