@@ -114,6 +114,8 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     for (QPushButton* push : {Button_doctor_information, Button_day_sheets_templates,
                               Button_environment, Button_prescription, Button_template_manager})
         settings_layout->addWidget(push, 0, Qt::AlignLeft);
+    Button_day_sheets_templates->setEnabled(true);
+    Button_day_sheets_templates->setToolTip(QString());
     connect(Button_day_sheets_templates, &QPushButton::clicked, this, [this] {
         open_own_day_sheets_templates(data_module_.Database1, data_module_.user, program_logs(), this);
     });

@@ -51,8 +51,8 @@ FROM bench_doctors d, generate_series(1, 7) w,
 ON CONFLICT DO NOTHING;
 -- A year of periods: one afternoon a week per doctor, back and ahead.
 INSERT INTO table_user_out_periods (user_id, date_time_begin, date_time_end, code)
-SELECT d.user_id, current_date + (w * 7 + d.n) + time '13:00',
-       current_date + (w * 7 + d.n) + time '18:00', 'Hospital'
+SELECT d.user_id, current_date + (w * 7 + d.n)::integer + time '13:00',
+       current_date + (w * 7 + d.n)::integer + time '18:00', 'Hospital'
 FROM bench_doctors d, generate_series(-26, 26) w
 ON CONFLICT DO NOTHING;
 INSERT INTO table_patients (file_id, last_name, first_name, dob, sex, owner_user_id)
