@@ -296,9 +296,10 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     Grid_schedule->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     Grid_schedule->setItemDelegate(new schedule_row_delegate(Grid_schedule));
     Grid_schedule->horizontalHeader()->setMinimumSectionSize(60);
-    for (int column : {1, 2, 5})
-        Grid_schedule->setColumnWidth(column, 150);
-    Grid_schedule->setColumnWidth(4, 110);
+    const int widths[] = {70, 140, 120, 0, 100, 130};
+    for (int column = 0; column < 6; ++column)
+        if (widths[column] > 0)
+            Grid_schedule->setColumnWidth(column, widths[column]);
     right->addWidget(Grid_schedule, 1);
     layout->addLayout(right, 1);
 

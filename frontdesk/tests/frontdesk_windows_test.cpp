@@ -1,4 +1,5 @@
 #include "common/messages_unit.h"
+#include "billing/billing_panel_unit.h"
 #include "common/program_paths_unit.h"
 #include "doctor/day_sheet_unit.h"
 #include "frontdesk/Form_pharmacies_unit.h"
@@ -41,6 +42,7 @@ private slots:
     void schedule_guards_before_the_server();
     void out_of_office_booking_asks_first();
     void booking_from_the_patients_tab_and_back();
+    void billing_list_is_the_logged_in_users();
     void templates_window();
     void address_list_window_data();
     void address_list_window();
@@ -332,6 +334,25 @@ void FrontdeskWindowsTest::booking_from_the_patients_tab_and_back() {
     QVERIFY(patients.current_row() >= 0);
     QCOMPARE(patients.patient_list().value(patients.current_row(), QStringLiteral("patient_id")).toInt(),
              patient);
+}
+
+// Choosing a doctor for the schedule leaves the session's user alone: the billing list
+// still asks for the front desk's own id.
+void FrontdeskWindowsTest::billing_list_is_the_logged_in_users() {
+    const own_doctor doctor = make_doctor();
+    auto module = office_module();
+    Tmain_form_secretary window(*module);
+    window.Panel_schedule->choose_doctor(doctor.id);
+    QCOMPARE(window.Panel_schedule->chosen_doctor_id(), doctor.id);
+    QStringList statements;
+    module->Database1.statement_trace = [&](const QString& text) { statements << text; };
+    QVERIFY(window.Panel_billing->open_billing_list());
+    module->Database1.statement_trace = nullptr;
+    const QStringList listing = statements.filter(QStringLiteral("sp_bill_select_list_to_show_in_desktop"));
+    QCOMPARE(listing.size(), 1);
+    QVERIFY2(listing.first().startsWith(QStringLiteral("exec sp_bill_select_list_to_show_in_desktop %1, 4,")
+                                            .arg(module->user.user_id)),
+             qPrintable(listing.first()));
 }
 
 void FrontdeskWindowsTest::templates_window() {
