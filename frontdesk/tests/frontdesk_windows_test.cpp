@@ -300,6 +300,21 @@ void FrontdeskWindowsTest::out_of_office_booking_asks_first() {
     QVERIFY(schedule.Button_book_atClick());
     QCOMPARE(schedule.schedule_rows().row_count(), 1);
     QCOMPARE(schedule.schedule_rows().value(0, QStringLiteral("second_color")).toInt(), 2);
+
+    // The server refuses the same booking again: the reason is shown and the schedule is not
+    // read again.
+    schedule.Edit_last_name->setText(last_name);
+    schedule.TimePicker_book_at->setTime(QTime(10, 0));
+    QStringList statements;
+    module->Database1.statement_trace = [&](const QString& text) { statements << text; };
+    recorded->answers = {Answer::yes};
+    QVERIFY(!schedule.Button_book_atClick());
+    module->Database1.statement_trace = nullptr;
+    QCOMPARE(recorded->texts().last(),
+             QStringLiteral("Unable to insert the appointment.\r\nReason: The patient has an "
+                            "appointment with this doctor at this time already."));
+    QVERIFY(statements.filter(QStringLiteral("sp_appointment_get_schedule")).isEmpty());
+    QCOMPARE(schedule.schedule_rows().row_count(), 1);
 }
 
 void FrontdeskWindowsTest::booking_from_the_patients_tab_and_back() {
