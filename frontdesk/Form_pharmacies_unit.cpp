@@ -1,6 +1,7 @@
 #include "frontdesk/Form_pharmacies_unit.h"
 
 #include "common/messages_unit.h"
+#include "frontdesk/frontdesk_widgets_unit.h"
 #include "patients/patient_workspace_unit.h"
 
 #include <QFormLayout>
@@ -16,16 +17,9 @@ namespace quillchart {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* push = new QPushButton(QString::fromLatin1(caption), parent);
-    push->setObjectName(QString::fromLatin1(name));
-    return push;
-}
-
 QString card_text(const Taddress_list_entry& entry) {
     return QStringLiteral("Name:\t%1\nPhone:\t%2\ne-mail:\t%3\nAddr:\t%4")
-        .arg(entry.name, entry.phone, entry.e_mail,
-             entry.address.join(QStringLiteral("\n\t")));
+        .arg(entry.name, entry.phone, entry.e_mail, entry.address.join(QStringLiteral("\n\t")));
 }
 
 } // namespace
@@ -55,8 +49,8 @@ TForm_new_pharmacy::TForm_new_pharmacy(address_list_kind kind, const QString& ca
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    Button_save = button(this, "Button_save", "Save");
-    Button_cancel = button(this, "Button_cancel", "Cancel");
+    Button_save = named_button(this, "Button_save", "Save");
+    Button_cancel = named_button(this, "Button_cancel", "Cancel");
     buttons->addWidget(Button_save);
     buttons->addWidget(Button_cancel);
     layout->addLayout(buttons);
@@ -107,11 +101,11 @@ TForm_pharmacies::TForm_pharmacies(gateway_connection& database, const QString& 
                                                           : QStringLiteral("Insurance Companies"));
     auto* layout = new QVBoxLayout(this);
     auto* commands = new QHBoxLayout;
-    Button_refresh = button(this, "Button_refresh", "Refresh");
-    Button_add = button(this, "Button_add", "Add");
-    Button_delete = button(this, "Button_delete", "Delete");
-    Button_edit = button(this, "Button_edit", "Edit");
-    Button_close = button(this, "Button_close", "Close");
+    Button_refresh = named_button(this, "Button_refresh", "Refresh");
+    Button_add = named_button(this, "Button_add", "Add");
+    Button_delete = named_button(this, "Button_delete", "Delete");
+    Button_edit = named_button(this, "Button_edit", "Edit");
+    Button_close = named_button(this, "Button_close", "Close");
     for (QPushButton* push : {Button_refresh, Button_add, Button_delete, Button_edit})
         commands->addWidget(push);
     commands->addStretch();
@@ -126,7 +120,9 @@ TForm_pharmacies::TForm_pharmacies(gateway_connection& database, const QString& 
         "QListWidget::item:selected { background: #A8D0F0; color: black; }"));
     layout->addWidget(List_cards, 1);
 
-    run_entry_dialog = [](TForm_new_pharmacy& dialog) { return dialog.exec() == QDialog::Accepted; };
+    run_entry_dialog = [](TForm_new_pharmacy& dialog) {
+        return dialog.exec() == QDialog::Accepted;
+    };
     connect(Button_refresh, &QPushButton::clicked, this, [this] { Button_refreshClick(); });
     connect(Button_add, &QPushButton::clicked, this, [this] { Button_addClick(); });
     connect(Button_edit, &QPushButton::clicked, this, [this] { Button_editClick(); });

@@ -1,5 +1,7 @@
 #include "frontdesk/appointment_unit.h"
 
+#include "frontdesk/write_call_unit.h"
+
 #include <QLocale>
 
 namespace quillchart {
@@ -13,15 +15,6 @@ procedure_call& appointment_key(procedure_call& call, const TAppointment& appoin
         .integer(appointment.doctor_id, QStringLiteral("@doctor_id"))
         .date_time(QDateTime(appointment.a_date, QTime(0, 0)), QStringLiteral("@a_date"))
         .date_time(appointment.date_time(), QStringLiteral("@a_time"));
-}
-
-bool run_write(gateway_connection& database, const procedure_call& call, const QString& failure,
-               QString& reason) {
-    if (database.run_procedure(call, failure, reason))
-        return true;
-    if (!reason.startsWith(failure))
-        reason = failure + reason;
-    return false;
 }
 
 } // namespace
@@ -75,8 +68,8 @@ procedure_call sp_appointment_get_schedule_call(int doctor_id, const QDate& day)
 }
 
 procedure_call sp_patient_select_list_for_schedule_call(const QString& last_name,
-                                                        const QString& first_name,
-                                                        const QDate& dob, bool use_dob) {
+                                                        const QString& first_name, const QDate& dob,
+                                                        bool use_dob) {
     return std::move(procedure_call(QStringLiteral("sp_patient_select_list_for_schedule"))
                          .text(last_name)
                          .text(first_name)
@@ -86,26 +79,28 @@ procedure_call sp_patient_select_list_for_schedule_call(const QString& last_name
 
 bool book_appointment(gateway_connection& database, const TAppointment& appointment,
                       QString& reason) {
-    return run_write(database, sp_appointment_book_appointment_call(appointment),
-                     QStringLiteral("Unable to insert the appointment.\r\nReason: "), reason);
+    return run_write_call(database, sp_appointment_book_appointment_call(appointment),
+                          QStringLiteral("Unable to insert the appointment.\r\nReason: "), reason);
 }
 
 bool set_appointment_status(gateway_connection& database, const TAppointment& appointment,
                             int status, QString& reason) {
-    return run_write(database, sp_appointment_set_status_call(appointment, status),
-                     QStringLiteral("Unable to set the Appointment's status.\r\nReason: "), reason);
+    return run_write_call(database, sp_appointment_set_status_call(appointment, status),
+                          QStringLiteral("Unable to set the Appointment's status.\r\nReason: "),
+                          reason);
 }
 
 bool delete_appointment(gateway_connection& database, const TAppointment& appointment,
                         QString& reason) {
-    return run_write(database, sp_appointment_del_call(appointment),
-                     QStringLiteral("Unable to delete the appointment.\r\nReason: \r\n"), reason);
+    return run_write_call(database, sp_appointment_del_call(appointment),
+                          QStringLiteral("Unable to delete the appointment.\r\nReason: \r\n"),
+                          reason);
 }
 
 bool set_appointment_comments(gateway_connection& database, const TAppointment& appointment,
                               const QString& comments, QString& reason) {
-    return run_write(database, sp_appointment_set_comments_call(appointment, comments),
-                     QStringLiteral("Unable to set the Comments.\r\nReason: "), reason);
+    return run_write_call(database, sp_appointment_set_comments_call(appointment, comments),
+                          QStringLiteral("Unable to set the Comments.\r\nReason: "), reason);
 }
 
 bool is_doctor_out(gateway_connection& database, const TAppointment& appointment,
@@ -114,10 +109,9 @@ bool is_doctor_out(gateway_connection& database, const TAppointment& appointment
     const QString failure =
         QStringLiteral("Unable to check if the doctor will be out of office.\r\nReason: ");
     result_set answer;
-    if (!database.open_query(
-            sp_user_is_out_of_office_at_this_time_call(appointment.doctor_id,
-                                                       appointment.date_time()),
-            answer, failure, message))
+    if (!database.open_query(sp_user_is_out_of_office_at_this_time_call(appointment.doctor_id,
+                                                                        appointment.date_time()),
+                             answer, failure, message))
         return false;
     const int column = answer.column_index(QStringLiteral("str_result"));
     const QString text =
@@ -129,8 +123,8 @@ bool is_doctor_out(gateway_connection& database, const TAppointment& appointment
     return false;
 }
 
-bool load_schedule(gateway_connection& database, int doctor_id, const QDate& day,
-                   result_set& rows, QString& reason) {
+bool load_schedule(gateway_connection& database, int doctor_id, const QDate& day, result_set& rows,
+                   QString& reason) {
     const QString failure = QStringLiteral("Unable to load schedule information.\r\nReason: ");
     rows = result_set();
     if (!database.start_transaction(reason)) {

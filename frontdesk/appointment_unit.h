@@ -37,8 +37,8 @@ procedure_call sp_user_is_out_of_office_at_this_time_call(int doctor_id, const Q
 // doctor_id 0: every doctor.
 procedure_call sp_appointment_get_schedule_call(int doctor_id, const QDate& day);
 procedure_call sp_patient_select_list_for_schedule_call(const QString& last_name,
-                                                        const QString& first_name,
-                                                        const QDate& dob, bool use_dob);
+                                                        const QString& first_name, const QDate& dob,
+                                                        bool use_dob);
 
 // Each runs in a transaction of its own that a non-empty "@str_result" rolls back; the
 // reason starts with the operation's failure text.
@@ -52,13 +52,12 @@ bool set_appointment_comments(gateway_connection& database, const TAppointment& 
                               const QString& comments, QString& reason);
 // True exactly when the server answers "OUT". Any other non-empty answer is handed back as
 // the message with false; false and no message: the doctor is in.
-bool is_doctor_out(gateway_connection& database, const TAppointment& appointment,
-                   QString& message);
+bool is_doctor_out(gateway_connection& database, const TAppointment& appointment, QString& message);
 
 // The day schedule in a transaction of its own. On failure the reason is
 // "Unable to load schedule information.\r\nReason: " + the server's message.
-bool load_schedule(gateway_connection& database, int doctor_id, const QDate& day,
-                   result_set& rows, QString& reason);
+bool load_schedule(gateway_connection& database, int doctor_id, const QDate& day, result_set& rows,
+                   QString& reason);
 
 // The booking search; a permission refusal comes back unchanged for the caller's message.
 bool search_patients_for_schedule(gateway_connection& database, const QString& last_name,

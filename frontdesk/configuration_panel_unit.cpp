@@ -3,6 +3,7 @@
 #include "common/configuration_unit.h"
 #include "common/datamodule_unit.h"
 #include "common/version_unit.h"
+#include "frontdesk/frontdesk_widgets_unit.h"
 #include "patients/short_formats_unit.h"
 
 #include <QComboBox>
@@ -18,22 +19,13 @@
 
 namespace quillchart {
 
-namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* push = new QPushButton(QString::fromLatin1(caption), parent);
-    push->setObjectName(QString::fromLatin1(name));
-    return push;
-}
-
-} // namespace
-
 QStringList configuration_date_formats() {
-    return {QStringLiteral("M/d/yyyy"),   QStringLiteral("M/d/yy"),     QStringLiteral("MM/dd/yy"),
-            QStringLiteral("MM/dd/yyyy"), QStringLiteral("yy/MM/dd"),   QStringLiteral("yyyy/MM/dd"),
-            QStringLiteral("yy/M/d"),     QStringLiteral("yyyy/M/d"),   QStringLiteral("yyyy-MM-dd"),
-            QStringLiteral("yyyy-dd-MM"), QStringLiteral("dd-MM-yyyy"), QStringLiteral("MM-dd-yyyy"),
-            QStringLiteral("dd-MMM-yy"),  QStringLiteral("dd-MMM-yyyy")};
+    return {
+        QStringLiteral("M/d/yyyy"),   QStringLiteral("M/d/yy"),     QStringLiteral("MM/dd/yy"),
+        QStringLiteral("MM/dd/yyyy"), QStringLiteral("yy/MM/dd"),   QStringLiteral("yyyy/MM/dd"),
+        QStringLiteral("yy/M/d"),     QStringLiteral("yyyy/M/d"),   QStringLiteral("yyyy-MM-dd"),
+        QStringLiteral("yyyy-dd-MM"), QStringLiteral("dd-MM-yyyy"), QStringLiteral("MM-dd-yyyy"),
+        QStringLiteral("dd-MMM-yy"),  QStringLiteral("dd-MMM-yyyy")};
 }
 
 // The list and the configuration's table order the formats differently; the configuration
@@ -78,8 +70,8 @@ TConfiguration_panel::TConfiguration_panel(TCFG& cfg, QWidget* parent)
 
     auto* schedule = new QGroupBox(QStringLiteral("Schedule"), this);
     auto* schedule_layout = new QVBoxLayout(schedule);
-    Button_day_sheets_templates =
-        button(schedule, "Button_day_sheets_templates", "Set Day Sheets' Templates and Out Period");
+    Button_day_sheets_templates = named_button(schedule, "Button_day_sheets_templates",
+                                               "Set Day Sheets' Templates and Out Period");
     schedule_layout->addWidget(Button_day_sheets_templates);
     layout->addWidget(schedule, 0, 1);
 
@@ -97,8 +89,9 @@ TConfiguration_panel::TConfiguration_panel(TCFG& cfg, QWidget* parent)
 
     auto* lists = new QGroupBox(QStringLiteral("Lists"), this);
     auto* lists_layout = new QVBoxLayout(lists);
-    Button_pharmacies = button(lists, "Button_pharmacies", "Pharmacies");
-    Button_insurance_companies = button(lists, "Button_insurance_companies", "Insurance Companies");
+    Button_pharmacies = named_button(lists, "Button_pharmacies", "Pharmacies");
+    Button_insurance_companies =
+        named_button(lists, "Button_insurance_companies", "Insurance Companies");
     lists_layout->addWidget(Button_pharmacies);
     lists_layout->addWidget(Button_insurance_companies);
     layout->addWidget(lists, 1, 1);
@@ -107,10 +100,10 @@ TConfiguration_panel::TConfiguration_panel(TCFG& cfg, QWidget* parent)
     auto* scanned_layout = new QGridLayout(scanned);
     Edit_scanned_doc_path = new QLineEdit(cfg.scanned_doc_path, scanned);
     Edit_scanned_doc_path->setObjectName(QStringLiteral("Edit_scanned_doc_path"));
-    Button_browse_path = button(scanned, "Button_browse_path", "Browse ...");
+    Button_browse_path = named_button(scanned, "Button_browse_path", "Browse ...");
     Edit_scanned_doc_application = new QLineEdit(cfg.scanned_doc_application, scanned);
     Edit_scanned_doc_application->setObjectName(QStringLiteral("Edit_scanned_doc_application"));
-    Button_browse_application = button(scanned, "Button_browse_application", "Browse ...");
+    Button_browse_application = named_button(scanned, "Button_browse_application", "Browse ...");
     scanned_layout->addWidget(new QLabel(QStringLiteral("Folder"), scanned), 0, 0);
     scanned_layout->addWidget(Edit_scanned_doc_path, 0, 1);
     scanned_layout->addWidget(Button_browse_path, 0, 2);

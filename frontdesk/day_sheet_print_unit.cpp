@@ -10,7 +10,7 @@ namespace {
 
 // Column widths as shares of the printable width.
 constexpr double column_shares[] = {0.10, 0.17, 0.17, 0.32, 0.14, 0.10};
-const char* const column_titles[] = {"Time", "Last Name", "First Name", "Comments/Complaint",
+const char* const column_titles[] = {"Time",   "Last Name", "First Name", "Comments/Complaint",
                                      "Doctor", "Info"};
 
 } // namespace
@@ -91,9 +91,10 @@ bool print_day_sheet(QPagedPaintDevice& device, const day_sheet_page_texts& text
             for (int column = 0; column < 6; ++column) {
                 const double width = area.width() * column_shares[column];
                 const QRectF cell(x + 0.05 * dpi, y, width - 0.1 * dpi, line_height);
-                painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                                 QFontMetricsF(text_font, &device)
-                                     .elidedText(lines[next][column], Qt::ElideRight, cell.width()));
+                painter.drawText(
+                    cell, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetricsF(text_font, &device)
+                        .elidedText(lines[next][column], Qt::ElideRight, cell.width()));
                 x += width;
             }
             y += line_height;

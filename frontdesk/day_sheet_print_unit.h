@@ -11,9 +11,9 @@
 namespace quillchart {
 
 struct day_sheet_page_texts {
-    QString caption;      // "Schedule for Friday 13 December, 2026"
-    QString printed_at;   // "(printed at 12/13/2026 9:05)"
-    QString time_format;  // the pattern of the Time column
+    QString caption;     // "Schedule for Friday 13 December, 2026"
+    QString printed_at;  // "(printed at 12/13/2026 9:05)"
+    QString time_format; // the pattern of the Time column
 };
 
 // The schedule rows as the printout lists them: Time, Last Name, First Name,

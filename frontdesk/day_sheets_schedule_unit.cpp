@@ -1,20 +1,13 @@
 #include "frontdesk/day_sheets_schedule_unit.h"
 
+#include "frontdesk/write_call_unit.h"
+
 namespace quillchart {
 
 namespace {
 
 QDateTime time_of_day(const QTime& time) {
     return QDateTime(QDate(1899, 12, 30), QTime(time.hour(), time.minute(), time.second()));
-}
-
-bool run_write(gateway_connection& database, const procedure_call& call, const QString& failure,
-               QString& reason) {
-    if (database.run_procedure(call, failure, reason))
-        return true;
-    if (!reason.startsWith(failure))
-        reason = failure + reason;
-    return false;
 }
 
 } // namespace
@@ -84,39 +77,40 @@ procedure_call sp_schedule_select_template_call(int user_id, int week_day) {
 }
 
 procedure_call sp_schedule_select_doctor_out_information_call(int user_id) {
-    return std::move(
-        procedure_call(QStringLiteral("sp_schedule_select_doctor_out_information")).integer(user_id));
+    return std::move(procedure_call(QStringLiteral("sp_schedule_select_doctor_out_information"))
+                         .integer(user_id));
 }
 
 bool add_template_slot(gateway_connection& database, const TDay_Sheets_Schedule& slot,
                        QString& reason) {
-    return run_write(database, sp_schedule_add_template_by_doctor_call(slot),
-                     QStringLiteral("Unable to add the information.\r\nReason: "), reason);
+    return run_write_call(database, sp_schedule_add_template_by_doctor_call(slot),
+                          QStringLiteral("Unable to add the information.\r\nReason: "), reason);
 }
 
 bool delete_template_slot(gateway_connection& database, const TDay_Sheets_Schedule& slot,
                           QString& reason) {
-    return run_write(database, sp_schedule_del_template_by_doctor_call(slot),
-                     QStringLiteral("Unable to delete this record.\r\nError: "), reason);
+    return run_write_call(database, sp_schedule_del_template_by_doctor_call(slot),
+                          QStringLiteral("Unable to delete this record.\r\nError: "), reason);
 }
 
-bool copy_template_day(gateway_connection& database, int user_id, int week_day,
-                       int like_week_day, QString& reason) {
-    return run_write(database, sp_schedule_duplicate_template_call(user_id, week_day, like_week_day),
-                     QStringLiteral("Unable to duplicate the information.\r\nError: "), reason);
+bool copy_template_day(gateway_connection& database, int user_id, int week_day, int like_week_day,
+                       QString& reason) {
+    return run_write_call(
+        database, sp_schedule_duplicate_template_call(user_id, week_day, like_week_day),
+        QStringLiteral("Unable to duplicate the information.\r\nError: "), reason);
 }
 
 bool add_out_period(gateway_connection& database, int user_id, const QDateTime& begin,
                     const QDateTime& end, const QString& code, QString& reason) {
-    return run_write(database, sp_schedule_add_user_out_period_call(user_id, begin, end, code),
-                     QStringLiteral("Unable to insert the new record in the database.\r\nError: "),
-                     reason);
+    return run_write_call(
+        database, sp_schedule_add_user_out_period_call(user_id, begin, end, code),
+        QStringLiteral("Unable to insert the new record in the database.\r\nError: "), reason);
 }
 
 bool delete_out_period(gateway_connection& database, int user_id, const QDateTime& begin,
                        const QDateTime& end, QString& reason) {
-    return run_write(database, sp_schedule_del_user_out_period_call(user_id, begin, end),
-                     QStringLiteral("Unable to delete record .\r\nError: "), reason);
+    return run_write_call(database, sp_schedule_del_user_out_period_call(user_id, begin, end),
+                          QStringLiteral("Unable to delete record .\r\nError: "), reason);
 }
 
 bool check_period(gateway_connection& database, int user_id, const QDateTime& begin,
@@ -124,22 +118,22 @@ bool check_period(gateway_connection& database, int user_id, const QDateTime& be
     count = 0;
     message.clear();
     result_set rows;
-    if (!database.open_query(sp_schedule_check_period_call(user_id, begin, end), rows,
-                             QStringLiteral("Unable to check appointments in this period.\r\nError: "),
-                             message))
+    if (!database.open_query(
+            sp_schedule_check_period_call(user_id, begin, end), rows,
+            QStringLiteral("Unable to check appointments in this period.\r\nError: "), message))
         return true;
     count = rows.empty() ? 0 : rows.value(0, 0).toInt();
     return count > 0;
 }
 
 QStringList template_week_day_entries() {
-    return {QStringLiteral("Sunday  "),    QStringLiteral("Monday  "),  QStringLiteral("Tuesday"),
+    return {QStringLiteral("Sunday  "),    QStringLiteral("Monday  "),   QStringLiteral("Tuesday"),
             QStringLiteral("Wednesday  "), QStringLiteral("Thursday  "), QStringLiteral("Friday  "),
             QStringLiteral("Saturday")};
 }
 
 QStringList week_day_names() {
-    return {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+    return {QStringLiteral("Sunday"),    QStringLiteral("Monday"),   QStringLiteral("Tuesday"),
             QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
             QStringLiteral("Saturday")};
 }

@@ -36,8 +36,8 @@ bool add_template_slot(gateway_connection& database, const TDay_Sheets_Schedule&
                        QString& reason);
 bool delete_template_slot(gateway_connection& database, const TDay_Sheets_Schedule& slot,
                           QString& reason);
-bool copy_template_day(gateway_connection& database, int user_id, int week_day,
-                       int like_week_day, QString& reason);
+bool copy_template_day(gateway_connection& database, int user_id, int week_day, int like_week_day,
+                       QString& reason);
 bool add_out_period(gateway_connection& database, int user_id, const QDateTime& begin,
                     const QDateTime& end, const QString& code, QString& reason);
 bool delete_out_period(gateway_connection& database, int user_id, const QDateTime& begin,

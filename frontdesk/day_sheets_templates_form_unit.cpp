@@ -2,6 +2,7 @@
 
 #include "common/messages_unit.h"
 #include "common/user_unit.h"
+#include "frontdesk/frontdesk_widgets_unit.h"
 #include "patients/patient_workspace_unit.h"
 #include "patients/short_formats_unit.h"
 
@@ -22,12 +23,6 @@
 namespace quillchart {
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* push = new QPushButton(QString::fromLatin1(caption), parent);
-    push->setObjectName(QString::fromLatin1(name));
-    return push;
-}
 
 QTableView* grid(QWidget* parent, const char* name, QAbstractItemModel* model) {
     auto* view = new QTableView(parent);
@@ -98,8 +93,8 @@ Tday_sheets_templates_form::Tday_sheets_templates_form(gateway_connection& datab
     Edit_amount = new QLineEdit(QStringLiteral("1"), this);
     Edit_amount->setObjectName(QStringLiteral("Edit_amount"));
     Edit_amount->setMaxLength(2);
-    Edit_amount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,2}")), Edit_amount));
+    Edit_amount->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9 ]{0,2}")), Edit_amount));
     Edit_amount->setMaximumWidth(50);
     top->addWidget(Edit_amount, 1, 3);
     top->addWidget(new QLabel(QStringLiteral("Week Day"), this), 2, 0);
@@ -108,8 +103,8 @@ Tday_sheets_templates_form::Tday_sheets_templates_form(gateway_connection& datab
     ComboBox_week_day->addItems(template_week_day_entries());
     ComboBox_week_day->setCurrentIndex(1);
     top->addWidget(ComboBox_week_day, 2, 1);
-    Button_add = button(this, "Button_add", "&Add");
-    Button_delete = button(this, "Button_delete", "&Delete");
+    Button_add = named_button(this, "Button_add", "&Add");
+    Button_delete = named_button(this, "Button_delete", "&Delete");
     top->addWidget(Button_add, 2, 2);
     top->addWidget(Button_delete, 2, 3);
     layout->addLayout(top);
@@ -133,7 +128,7 @@ Tday_sheets_templates_form::Tday_sheets_templates_form(gateway_connection& datab
     ComboBox_like_day->addItems(week_day_names());
     ComboBox_like_day->setCurrentIndex(1);
     copy_row->addWidget(ComboBox_like_day);
-    Button_copy = button(this, "Button_copy", "Copy");
+    Button_copy = named_button(this, "Button_copy", "Copy");
     copy_row->addWidget(Button_copy);
     copy_row->addStretch();
     layout->addLayout(copy_row);
@@ -169,20 +164,20 @@ Tday_sheets_templates_form::Tday_sheets_templates_form(gateway_connection& datab
                                  QString()});
     ComboBox_comments->lineEdit()->setMaxLength(100);
     period->addWidget(ComboBox_comments, 2, 1, 1, 2);
-    Button_add_period = button(period_box, "Button_add_period", "Add");
-    Button_delete_period = button(period_box, "Button_delete_period", "Delete selected");
+    Button_add_period = named_button(period_box, "Button_add_period", "Add");
+    Button_delete_period = named_button(period_box, "Button_delete_period", "Delete selected");
     period->addWidget(Button_add_period, 0, 3);
     period->addWidget(Button_delete_period, 1, 3);
-    period_model_ = new times_grid_model(
-        {{QStringLiteral("date_time_begin"), QStringLiteral("From")},
-         {QStringLiteral("date_time_end"), QStringLiteral("To")},
-         {QStringLiteral("code"), QStringLiteral("Comments")}},
-        this);
+    period_model_ =
+        new times_grid_model({{QStringLiteral("date_time_begin"), QStringLiteral("From")},
+                              {QStringLiteral("date_time_end"), QStringLiteral("To")},
+                              {QStringLiteral("code"), QStringLiteral("Comments")}},
+                             this);
     Grid_periods = grid(period_box, "Grid_periods", period_model_);
     period->addWidget(Grid_periods, 3, 0, 1, 4);
     layout->addWidget(period_box, 1);
 
-    Button_close = button(this, "Button_close", "&Close");
+    Button_close = named_button(this, "Button_close", "&Close");
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(Button_close);
@@ -192,7 +187,8 @@ Tday_sheets_templates_form::Tday_sheets_templates_form(gateway_connection& datab
             [this] { ComboBox_doctorChange(); });
     connect(ComboBox_week_day, &QComboBox::currentIndexChanged, this,
             [this] { ComboBox_week_dayChange(); });
-    connect(ComboBox_like_day, &QComboBox::currentIndexChanged, this, [this] { update_captions(); });
+    connect(ComboBox_like_day, &QComboBox::currentIndexChanged, this,
+            [this] { update_captions(); });
     connect(Button_add, &QPushButton::clicked, this, [this] { Button_addClick(); });
     connect(Button_delete, &QPushButton::clicked, this, [this] { Button_deleteClick(); });
     connect(Button_copy, &QPushButton::clicked, this, [this] { Button_copyClick(); });
@@ -251,8 +247,9 @@ void Tday_sheets_templates_form::update_captions() {
 bool Tday_sheets_templates_form::load_template() {
     result_set rows;
     QString reason;
-    if (!database_.open_query(sp_schedule_select_template_call(chosen_doctor_id(), chosen_week_day()),
-                              rows, {}, reason)) {
+    if (!database_.open_query(
+            sp_schedule_select_template_call(chosen_doctor_id(), chosen_week_day()), rows, {},
+            reason)) {
         template_model_->set_result(result_set());
         show_failure(
             QStringLiteral("Unable to show information about day-sheets-template.\r\nReason: ") +
@@ -277,7 +274,8 @@ bool Tday_sheets_templates_form::load_periods() {
             show_warning(permission_message);
         else
             show_information(
-                QStringLiteral("Unable to show information about Out period.\r\nReason: ") + reason);
+                QStringLiteral("Unable to show information about Out period.\r\nReason: ") +
+                reason);
         return false;
     }
     period_model_->set_result(std::move(rows));
@@ -376,7 +374,8 @@ void Tday_sheets_templates_form::Button_add_periodClick() {
         return;
     }
     const auto minute = [](const QTime& t) { return QTime(t.hour(), t.minute()); };
-    const QDateTime begin(DateTimePicker_from_date->date(), minute(DateTimePicker_from_time->time()));
+    const QDateTime begin(DateTimePicker_from_date->date(),
+                          minute(DateTimePicker_from_time->time()));
     const QDateTime end(DateTimePicker_to_date->date(), minute(DateTimePicker_to_time->time()));
     if (end <= begin) {
         show_information(QStringLiteral("Invalid Period."));
@@ -397,8 +396,8 @@ void Tday_sheets_templates_form::Button_add_periodClick() {
             return;
     }
     QString reason;
-    if (!add_out_period(database_, chosen_doctor_id(), begin, end,
-                        ComboBox_comments->currentText(), reason)) {
+    if (!add_out_period(database_, chosen_doctor_id(), begin, end, ComboBox_comments->currentText(),
+                        reason)) {
         show_failure(reason);
         return;
     }
@@ -409,8 +408,8 @@ void Tday_sheets_templates_form::Button_add_periodClick() {
             logs_->write_log(
                 QStringLiteral("Unable to show information about pot period.\r\nReason: ") + reason,
                 log_type::error);
-        show_information(QStringLiteral("Unable to show information about out period.\r\nReason: ") +
-                         reason);
+        show_information(
+            QStringLiteral("Unable to show information about out period.\r\nReason: ") + reason);
         return;
     }
     period_model_->set_result(std::move(rows));

@@ -1,21 +1,21 @@
 #include "frontdesk/main_form_secretary_unit.h"
 
 #include "billing/billing_panel_unit.h"
+#include "common/messages_unit.h"
 #include "common/program_paths_unit.h"
 #include "frontdesk/Form_pharmacies_unit.h"
 #include "frontdesk/configuration_panel_unit.h"
 #include "frontdesk/day_sheets_templates_form_unit.h"
 #include "frontdesk/schedule_panel_unit.h"
-#include "messaging/message_panels_unit.h"
-#include "common/messages_unit.h"
 #include "ink/ink_input_panel_unit.h"
+#include "messaging/message_panels_unit.h"
 #include "patients/Form_patient_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +48,8 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     schedule_layout->addWidget(Panel_schedule);
 
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
-    Button_create_appointment = new QPushButton(QStringLiteral("Create Appointment"), TabSheet_patients);
+    Button_create_appointment =
+        new QPushButton(QStringLiteral("Create Appointment"), TabSheet_patients);
     Button_create_appointment->setObjectName(QStringLiteral("Button_create_appointment"));
     patients_layout->addWidget(Button_create_appointment, 0, Qt::AlignLeft);
     Panel_patients = new TPatients_panel(workspace_, TPatients_panel::workstation::front_desk,

@@ -1,5 +1,7 @@
 #include "frontdesk/pharmacy_unit.h"
 
+#include "frontdesk/write_call_unit.h"
+
 namespace quillchart {
 
 namespace {
@@ -14,15 +16,18 @@ struct list_texts {
 };
 
 const list_texts& texts_of(address_list_kind kind) {
-    static const list_texts pharmacy = {
-        "sp_pharmacy_add", "sp_pharmacy_update", "sp_pharmacy_del",
-        "Unable to add the pharmacy.\r\nReason: ", "Unable to update the Pharmacy.\r\nReason: ",
-        "Unable to delete the pharmacy.\r\nReason: "};
-    static const list_texts company = {
-        "sp_insurance_comp_add", "sp_insurance_comp_update", "sp_insurance_comp_del",
-        "Unable to add the insurance company.\r\nReason: ",
-        "Unable to update the Insurance Company.\r\nReason: ",
-        "Unable to delete the Insurance Company.\r\nReason: "};
+    static const list_texts pharmacy = {"sp_pharmacy_add",
+                                        "sp_pharmacy_update",
+                                        "sp_pharmacy_del",
+                                        "Unable to add the pharmacy.\r\nReason: ",
+                                        "Unable to update the Pharmacy.\r\nReason: ",
+                                        "Unable to delete the pharmacy.\r\nReason: "};
+    static const list_texts company = {"sp_insurance_comp_add",
+                                       "sp_insurance_comp_update",
+                                       "sp_insurance_comp_del",
+                                       "Unable to add the insurance company.\r\nReason: ",
+                                       "Unable to update the Insurance Company.\r\nReason: ",
+                                       "Unable to delete the Insurance Company.\r\nReason: "};
     return kind == address_list_kind::pharmacies ? pharmacy : company;
 }
 
@@ -31,15 +36,6 @@ procedure_call& with_fields(procedure_call& call, const Taddress_list_entry& ent
         .text(entry.address.join(QStringLiteral("\r\n")), QStringLiteral("@address"))
         .text(entry.e_mail, QStringLiteral("@e_mail"))
         .text(entry.phone, QStringLiteral("@phone"));
-}
-
-bool run_write(gateway_connection& database, const procedure_call& call, const QString& failure,
-               QString& reason) {
-    if (database.run_procedure(call, failure, reason))
-        return true;
-    if (!reason.startsWith(failure))
-        reason = failure + reason;
-    return false;
 }
 
 } // namespace
@@ -88,20 +84,19 @@ procedure_call Taddress_list_entry::delete_call() const {
 }
 
 bool Taddress_list_entry::add_to_database(gateway_connection& database, QString& reason) const {
-    return run_write(database, add_call(), QString::fromLatin1(texts_of(kind_).add_failure),
-                     reason);
+    return run_write_call(database, add_call(), QString::fromLatin1(texts_of(kind_).add_failure),
+                          reason);
 }
 
-bool Taddress_list_entry::update_in_database(gateway_connection& database,
-                                             QString& reason) const {
-    return run_write(database, update_call(), QString::fromLatin1(texts_of(kind_).update_failure),
-                     reason);
+bool Taddress_list_entry::update_in_database(gateway_connection& database, QString& reason) const {
+    return run_write_call(database, update_call(),
+                          QString::fromLatin1(texts_of(kind_).update_failure), reason);
 }
 
 bool Taddress_list_entry::delete_from_database(gateway_connection& database,
                                                QString& reason) const {
-    return run_write(database, delete_call(), QString::fromLatin1(texts_of(kind_).delete_failure),
-                     reason);
+    return run_write_call(database, delete_call(),
+                          QString::fromLatin1(texts_of(kind_).delete_failure), reason);
 }
 
 procedure_call address_list_select_all_call(address_list_kind kind) {

@@ -2,6 +2,7 @@
 
 #include "common/messages_unit.h"
 #include "frontdesk/day_sheet_print_unit.h"
+#include "frontdesk/frontdesk_widgets_unit.h"
 #include "patients/patient_unit.h"
 #include "patients/patient_workspace_unit.h"
 #include "patients/short_formats_unit.h"
@@ -68,12 +69,6 @@ public:
     }
 };
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* push = new QPushButton(QString::fromLatin1(caption), parent);
-    push->setObjectName(QString::fromLatin1(name));
-    return push;
-}
-
 } // namespace
 
 QColor schedule_row_color(int patient_id, int scheduled, int second_color) {
@@ -137,7 +132,8 @@ QVariant schedule_model::data(const QModelIndex& index, int role) const {
             return row_text(rows_, row, "last_name_1");
         }
     case Qt::BackgroundRole:
-        return schedule_row_color(row_int(rows_, row, "patient_id"), row_int(rows_, row, "scheduled"),
+        return schedule_row_color(row_int(rows_, row, "patient_id"),
+                                  row_int(rows_, row, "scheduled"),
                                   row_int(rows_, row, "second_color"));
     case Qt::ForegroundRole:
         return QColor(Qt::black);
@@ -184,7 +180,7 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     auto* notes_row = new QHBoxLayout;
     notes_row->addWidget(new QLabel(QStringLiteral("Notes"), this));
     notes_row->addStretch();
-    Button_clear_notes = button(this, "Button_clear_notes", "Clear");
+    Button_clear_notes = named_button(this, "Button_clear_notes", "Clear");
     notes_row->addWidget(Button_clear_notes);
     left->addLayout(notes_row);
     Memo_notes = new QPlainTextEdit(this);
@@ -209,10 +205,10 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     CheckBox_open_refresh = new QCheckBox(QStringLiteral("Open/Refresh"), this);
     CheckBox_open_refresh->setObjectName(QStringLiteral("CheckBox_open_refresh"));
     commands->addWidget(CheckBox_open_refresh);
-    Button_remove = button(this, "Button_remove", "Remove");
-    Button_check_in_out = button(this, "Button_check_in_out", "Check In/Out");
-    Button_comments = button(this, "Button_comments", "Comments");
-    Button_print = button(this, "Button_print", "Print");
+    Button_remove = named_button(this, "Button_remove", "Remove");
+    Button_check_in_out = named_button(this, "Button_check_in_out", "Check In/Out");
+    Button_comments = named_button(this, "Button_comments", "Comments");
+    Button_print = named_button(this, "Button_print", "Print");
     for (QPushButton* push : {Button_remove, Button_check_in_out, Button_comments, Button_print})
         commands->addWidget(push);
     CheckBox_add = new QCheckBox(QStringLiteral("Add"), this);
@@ -245,18 +241,18 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     apply_picker_format(*DateTimePicker_dob);
     booking->addWidget(DateTimePicker_dob, 3, 1);
     auto* patient_buttons = new QHBoxLayout;
-    Button_new_patient = button(Panel_booking, "Button_new_patient", "New Patient");
-    Button_clear = button(Panel_booking, "Button_clear", "Clear");
-    Button_more_info = button(Panel_booking, "Button_more_info", "More Info");
+    Button_new_patient = named_button(Panel_booking, "Button_new_patient", "New Patient");
+    Button_clear = named_button(Panel_booking, "Button_clear", "Clear");
+    Button_more_info = named_button(Panel_booking, "Button_more_info", "More Info");
     for (QPushButton* push : {Button_new_patient, Button_clear, Button_more_info})
         patient_buttons->addWidget(push);
     booking->addLayout(patient_buttons, 4, 1);
     Grid_found_patients = new QTableView(Panel_booking);
     Grid_found_patients->setObjectName(QStringLiteral("Grid_found_patients"));
-    auto* found = new result_grid_model(
-        {{QStringLiteral("last_name"), QStringLiteral("Last Name")},
-         {QStringLiteral("first_name"), QStringLiteral("First Name")}},
-        Grid_found_patients);
+    auto* found =
+        new result_grid_model({{QStringLiteral("last_name"), QStringLiteral("Last Name")},
+                               {QStringLiteral("first_name"), QStringLiteral("First Name")}},
+                              Grid_found_patients);
     Grid_found_patients->setModel(found);
     Grid_found_patients->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid_found_patients->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -274,7 +270,7 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     Edit_comments->setMaxLength(100);
     booking->addWidget(Edit_comments, 5, 1, 1, 2);
     auto* book_row = new QHBoxLayout;
-    Button_book_at = button(Panel_booking, "Button_book_at", "Book at");
+    Button_book_at = named_button(Panel_booking, "Button_book_at", "Book at");
     TimePicker_book_at = new QTimeEdit(QTime(8, 0), Panel_booking);
     TimePicker_book_at->setObjectName(QStringLiteral("TimePicker_book_at"));
     TimePicker_book_at->setDisplayFormat(model_time_format());
@@ -305,10 +301,9 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
 
     ask_comments = [this](const QString& current) -> std::optional<QString> {
         bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, QStringLiteral("Setting Comments."),
-                                  QStringLiteral("New Comments (upto 100 char)"), QLineEdit::Normal,
-                                  current, &ok);
+        const QString text = QInputDialog::getText(this, QStringLiteral("Setting Comments."),
+                                                   QStringLiteral("New Comments (upto 100 char)"),
+                                                   QLineEdit::Normal, current, &ok);
         if (!ok)
             return std::nullopt;
         return text.left(100);
@@ -334,7 +329,8 @@ TSchedule_panel::TSchedule_panel(gateway_connection& database, Tlogs* logs, QWid
     });
     connect(CheckBox_open_refresh, &QCheckBox::toggled, this, [this] { refresh_schedule(); });
     connect(Button_remove, &QPushButton::clicked, this, [this] { Button_removeClick(); });
-    connect(Button_check_in_out, &QPushButton::clicked, this, [this] { Button_check_in_outClick(); });
+    connect(Button_check_in_out, &QPushButton::clicked, this,
+            [this] { Button_check_in_outClick(); });
     connect(Button_comments, &QPushButton::clicked, this, [this] { Button_commentsClick(); });
     connect(Button_print, &QPushButton::clicked, this, [this] { Button_printClick(); });
     connect(CheckBox_add, &QCheckBox::toggled, Panel_booking, &QWidget::setVisible);
@@ -500,7 +496,8 @@ void TSchedule_panel::show_found_patient_detail() {
         Memo_patient_detail->clear();
         return;
     }
-    const int patient_id = found_patients().value(index.row(), QStringLiteral("patient_id")).toInt();
+    const int patient_id =
+        found_patients().value(index.row(), QStringLiteral("patient_id")).toInt();
     Tpatient patient;
     QString text;
     QString reason;
@@ -529,7 +526,8 @@ bool TSchedule_panel::Button_book_atClick() {
     const QTime at = TimePicker_book_at->time();
     appointment.a_time = QTime(at.hour(), at.minute());
     appointment.doctor_id = chosen_doctor_id();
-    appointment.patient_id = found_patients().value(found.row(), QStringLiteral("patient_id")).toInt();
+    appointment.patient_id =
+        found_patients().value(found.row(), QStringLiteral("patient_id")).toInt();
 
     QString message;
     if (is_doctor_out(database_, appointment, message)) {
@@ -576,7 +574,8 @@ void TSchedule_panel::Grid_scheduleDblClick(int row) {
     const int doctor_id = row_int(model_->rows(), row, "doctor_id");
     TimePicker_book_at->setTime(at);
     if (!doctors_.ids.contains(doctor_id)) {
-        show_information(QStringLiteral("Doctor not found. Please close and open the application."));
+        show_information(
+            QStringLiteral("Doctor not found. Please close and open the application."));
         return;
     }
     if (chosen_doctor_id() != doctor_id) {
@@ -607,7 +606,8 @@ std::optional<TAppointment> TSchedule_panel::selected_appointment(const QString&
     return appointment;
 }
 
-void TSchedule_panel::reload_and_locate(const std::function<bool(const result_set&, int)>& matches) {
+void TSchedule_panel::reload_and_locate(
+    const std::function<bool(const result_set&, int)>& matches) {
     {
         const QSignalBlocker quiet(CheckBox_open_refresh);
         CheckBox_open_refresh->setChecked(true);

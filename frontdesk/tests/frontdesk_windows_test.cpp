@@ -1,5 +1,5 @@
-#include "common/messages_unit.h"
 #include "billing/billing_panel_unit.h"
+#include "common/messages_unit.h"
 #include "common/program_paths_unit.h"
 #include "doctor/day_sheet_unit.h"
 #include "frontdesk/Form_pharmacies_unit.h"
@@ -108,8 +108,8 @@ void FrontdeskWindowsTest::booking_road_to_the_doctors_day_sheet() {
         QVERIFY2(add_template_slot(module->Database1, slot, reason), qPrintable(reason));
     }
     const QString last_name = QStringLiteral("Booked") + unique_word();
-    const int patient = add_patient(module->Database1,
-                                    new_patient(last_name, QStringLiteral("Anna"), doctor.id));
+    const int patient =
+        add_patient(module->Database1, new_patient(last_name, QStringLiteral("Anna"), doctor.id));
 
     Tmain_form_secretary window(*module);
     window.resize(1200, 800);
@@ -138,7 +138,8 @@ void FrontdeskWindowsTest::booking_road_to_the_doctors_day_sheet() {
     screenshot(window, QStringLiteral("front19-schedule-booking"));
 
     QVERIFY(!schedule.Button_book_atClick());
-    QVERIFY(recorded->contains(QStringLiteral("Please select a Doctor to before book the appointment.")));
+    QVERIFY(recorded->contains(
+        QStringLiteral("Please select a Doctor to before book the appointment.")));
     schedule.Edit_comments->setText(QStringLiteral("Sore throat"));
     schedule.Grid_scheduleDblClick(place);
     QCOMPARE(schedule.chosen_doctor_id(), doctor.id);
@@ -192,20 +193,25 @@ void FrontdeskWindowsTest::booking_road_to_the_doctors_day_sheet() {
           QStringLiteral("Time"), QStringLiteral("Last Name"), QStringLiteral("Comments/Complaint"),
           QStringLiteral("Info"), last_name, QStringLiteral("Sore throat, fever"),
           QStringLiteral("8:20")})
-        QVERIFY2(printed.contains(expected), qPrintable(expected + QStringLiteral(" in ") + printed));
+        QVERIFY2(printed.contains(expected),
+                 qPrintable(expected + QStringLiteral(" in ") + printed));
     QCOMPARE(schedule.current_row(), 0);
 
     // Removing asks first; "No" keeps the appointment.
     schedule.select_row(free_place(QTime(8, 20)));
     recorded->answers = {Answer::no};
     schedule.Button_removeClick();
-    QCOMPARE(schedule.schedule_rows().value(free_place(QTime(8, 20)), QStringLiteral("patient_id")).toInt(),
+    QCOMPARE(schedule.schedule_rows()
+                 .value(free_place(QTime(8, 20)), QStringLiteral("patient_id"))
+                 .toInt(),
              patient);
     recorded->answers = {Answer::yes};
     schedule.Button_removeClick();
     QVERIFY(recorded->asked.contains(
         QStringLiteral("You will remove the current Appointment.\r\nDo you want to continue?")));
-    QCOMPARE(schedule.schedule_rows().value(free_place(QTime(8, 20)), QStringLiteral("patient_id")).toInt(),
+    QCOMPARE(schedule.schedule_rows()
+                 .value(free_place(QTime(8, 20)), QStringLiteral("patient_id"))
+                 .toInt(),
              0);
     QVERIFY(load_day_sheet(*doctor_desk, doctor.id, today, appointment_status_open_list, false,
                            sheet, reason));
@@ -214,8 +220,8 @@ void FrontdeskWindowsTest::booking_road_to_the_doctors_day_sheet() {
     // The other tabs, for looking at them.
     for (int tab = 1; tab < window.PageControl1->count(); ++tab) {
         window.PageControl1->setCurrentIndex(tab);
-        screenshot(window, QStringLiteral("front19-tab-") +
-                               window.PageControl1->tabText(tab).toLower());
+        screenshot(window,
+                   QStringLiteral("front19-tab-") + window.PageControl1->tabText(tab).toLower());
     }
 }
 
@@ -254,8 +260,9 @@ void FrontdeskWindowsTest::schedule_guards_before_the_server() {
     recorded->shown.clear();
     schedule.Button_check_in_outClick();
     schedule.Button_removeClick();
-    QCOMPARE(recorded->texts(), (QStringList{QStringLiteral("You can not modify this Appointment."),
-                                             QStringLiteral("You can not remove this Appointment.")}));
+    QCOMPARE(recorded->texts(),
+             (QStringList{QStringLiteral("You can not modify this Appointment."),
+                          QStringLiteral("You can not remove this Appointment.")}));
 
     // A passed day: no booking and no change, before any call.
     schedule.CheckBox_add->setChecked(true);
@@ -265,8 +272,8 @@ void FrontdeskWindowsTest::schedule_guards_before_the_server() {
     statements.clear();
     recorded->shown.clear();
     QVERIFY(!schedule.Button_book_atClick());
-    QCOMPARE(recorded->texts(),
-             QStringList{QStringLiteral("Sorry, you cannot make an Appointment in a passed date.")});
+    QCOMPARE(recorded->texts(), QStringList{QStringLiteral(
+                                    "Sorry, you cannot make an Appointment in a passed date.")});
     for (const QString& statement : statements)
         QVERIFY2(!statement.contains(QLatin1String("book")), qPrintable(statement));
     module->Database1.statement_trace = nullptr;
@@ -278,7 +285,8 @@ void FrontdeskWindowsTest::out_of_office_booking_asks_first() {
     const QDate day = coming_day(4, 2);
     QString reason;
     QVERIFY(add_out_period(module->Database1, doctor.id, QDateTime(day, QTime(0, 0)),
-                           QDateTime(day.addDays(1), QTime(0, 0)), QStringLiteral("Vacation"), reason));
+                           QDateTime(day.addDays(1), QTime(0, 0)), QStringLiteral("Vacation"),
+                           reason));
     const QString last_name = QStringLiteral("Away") + unique_word();
     add_patient(module->Database1, new_patient(last_name, QStringLiteral("Bo"), doctor.id));
 
@@ -321,8 +329,8 @@ void FrontdeskWindowsTest::booking_from_the_patients_tab_and_back() {
     const own_doctor doctor = make_doctor();
     auto module = office_module();
     const QString last_name = QStringLiteral("Tab") + unique_word();
-    const int patient = add_patient(module->Database1,
-                                    new_patient(last_name, QStringLiteral("Cy"), doctor.id));
+    const int patient =
+        add_patient(module->Database1, new_patient(last_name, QStringLiteral("Cy"), doctor.id));
     Tmain_form_secretary window(*module);
     TPatients_panel& patients = *window.Panel_patients;
     patients.Ink_Input_Panel_last_name->set_text(last_name);
@@ -347,8 +355,9 @@ void FrontdeskWindowsTest::booking_from_the_patients_tab_and_back() {
     schedule.Button_more_info->click();
     QCOMPARE(window.PageControl1->currentWidget(), window.TabSheet_patients);
     QVERIFY(patients.current_row() >= 0);
-    QCOMPARE(patients.patient_list().value(patients.current_row(), QStringLiteral("patient_id")).toInt(),
-             patient);
+    QCOMPARE(
+        patients.patient_list().value(patients.current_row(), QStringLiteral("patient_id")).toInt(),
+        patient);
 }
 
 // Choosing a doctor for the schedule leaves the session's user alone: the billing list
@@ -363,10 +372,12 @@ void FrontdeskWindowsTest::billing_list_is_the_logged_in_users() {
     module->Database1.statement_trace = [&](const QString& text) { statements << text; };
     QVERIFY(window.Panel_billing->open_billing_list());
     module->Database1.statement_trace = nullptr;
-    const QStringList listing = statements.filter(QStringLiteral("sp_bill_select_list_to_show_in_desktop"));
+    const QStringList listing =
+        statements.filter(QStringLiteral("sp_bill_select_list_to_show_in_desktop"));
     QCOMPARE(listing.size(), 1);
-    QVERIFY2(listing.first().startsWith(QStringLiteral("exec sp_bill_select_list_to_show_in_desktop %1, 4,")
-                                            .arg(module->user.user_id)),
+    QVERIFY2(listing.first().startsWith(
+                 QStringLiteral("exec sp_bill_select_list_to_show_in_desktop %1, 4,")
+                     .arg(module->user.user_id)),
              qPrintable(listing.first()));
 }
 
@@ -416,10 +427,10 @@ void FrontdeskWindowsTest::templates_window() {
         const QDate monday = coming_day(2, 2);
         for (int n = 0; n < 2; ++n) {
             QString reason;
-            QVERIFY(book_appointment(module->Database1,
-                                     {1, monday, QTime(9, 0), patient_for(module->Database1, doctor.id),
-                                      doctor.id, {}},
-                                     reason));
+            QVERIFY(book_appointment(
+                module->Database1,
+                {1, monday, QTime(9, 0), patient_for(module->Database1, doctor.id), doctor.id, {}},
+                reason));
         }
         form.DateTimePicker_from_date->setDate(monday);
         form.DateTimePicker_from_time->setTime(QTime(8, 0));
@@ -495,7 +506,8 @@ void FrontdeskWindowsTest::address_list_window() {
             return entry;
         }();
         QCOMPARE(added.phone, QStringLiteral("(555)333-4444"));
-        QCOMPARE(added.address, (QStringList{QStringLiteral("1 Main St."), QStringLiteral("Springfield")}));
+        QCOMPARE(added.address,
+                 (QStringList{QStringLiteral("1 Main St."), QStringLiteral("Springfield")}));
 
         rounds.clear();
         form.run_entry_dialog = [&](TForm_new_pharmacy& dialog) {
@@ -507,7 +519,8 @@ void FrontdeskWindowsTest::address_list_window() {
         };
         form.Button_addClick();
         QCOMPARE(rounds.size(), 2);
-        QVERIFY2(recorded->texts().last().startsWith(QStringLiteral("Unable to add record.\r\nReason: \r\n")) &&
+        QVERIFY2(recorded->texts().last().startsWith(
+                     QStringLiteral("Unable to add record.\r\nReason: \r\n")) &&
                      recorded->texts().last().endsWith(QStringLiteral(" name already exists.")),
                  qPrintable(recorded->texts().last()));
 

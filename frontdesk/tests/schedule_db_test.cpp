@@ -5,7 +5,6 @@
 #include "frontdesk_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <latch>
 #include <thread>
 
@@ -41,7 +40,8 @@ protected:
     result_set schedule(const QDate& day, int of_doctor = -1) {
         result_set rows;
         QString reason;
-        EXPECT_TRUE(load_schedule(*office, of_doctor < 0 ? doctor.id : of_doctor, day, rows, reason))
+        EXPECT_TRUE(
+            load_schedule(*office, of_doctor < 0 ? doctor.id : of_doctor, day, rows, reason))
             << text_of(reason);
         EXPECT_FALSE(office->in_transaction());
         return rows;
@@ -52,8 +52,9 @@ protected:
         QStringList lines;
         for (int row = 0; row < rows.row_count(); ++row)
             lines << QStringLiteral("%1 %2 %3 %4")
-                         .arg(rows.value(row, QStringLiteral("a_time")).toDateTime().toString(
-                             QStringLiteral("HH:mm")))
+                         .arg(rows.value(row, QStringLiteral("a_time"))
+                                  .toDateTime()
+                                  .toString(QStringLiteral("HH:mm")))
                          .arg(rows.value(row, QStringLiteral("patient_id")).toInt() ? "P" : "-")
                          .arg(rows.value(row, QStringLiteral("scheduled")).toInt())
                          .arg(rows.value(row, QStringLiteral("second_color")).toInt());
@@ -82,8 +83,8 @@ TEST_F(ScheduleDb, BookCheckInCommentAndRemoveShowOnTheDoctorsDaySheet) {
     EXPECT_EQ(rows.value(1, QStringLiteral("comments")).toString(), booked.comments);
     EXPECT_EQ(rows.value(1, QStringLiteral("appointment_status_code")).toString(),
               QStringLiteral("Scheduled"));
-    for (const char* column : {"a_date", "doctor_id", "last_name", "first_name", "last_name_1",
-                               "status"})
+    for (const char* column :
+         {"a_date", "doctor_id", "last_name", "first_name", "last_name_1", "status"})
         EXPECT_GE(rows.column_index(QLatin1String(column)), 0) << column;
 
     ASSERT_TRUE(set_appointment_status(*office, booked, switched_status(1), reason))
@@ -137,7 +138,8 @@ TEST_F(ScheduleDb, RefusalsLeaveNothingBehind) {
     };
     for (const refused& c : cases) {
         EXPECT_FALSE(book_appointment(*office, c.appointment, reason));
-        EXPECT_EQ(reason, QStringLiteral("Unable to insert the appointment.\r\nReason: ") + c.reason);
+        EXPECT_EQ(reason,
+                  QStringLiteral("Unable to insert the appointment.\r\nReason: ") + c.reason);
         EXPECT_FALSE(office->in_transaction());
     }
     EXPECT_EQ(schedule(day).row_count(), 1);
@@ -195,7 +197,8 @@ TEST_F(ScheduleDb, ConcurrentBookingsOfOneSlotGiveOneBooking) {
             continue;
         }
         ASSERT_EQ(bookings, 1) << "round " << round << text_of(reasons[0] + reasons[1]);
-        EXPECT_TRUE(reasons[booked[0] ? 1 : 0].endsWith(QStringLiteral("Please choose another time.")))
+        EXPECT_TRUE(
+            reasons[booked[0] ? 1 : 0].endsWith(QStringLiteral("Please choose another time.")))
             << text_of(reasons[booked[0] ? 1 : 0]);
     }
     EXPECT_EQ(count_of(QStringLiteral("SELECT count(*) FROM quillchart.table_appointments "
@@ -216,9 +219,8 @@ TEST_F(ScheduleDb, TemplatesAndOutPeriodsShapeTheDay) {
     ASSERT_TRUE(book_appointment(*office, appointment(patient, monday, QTime(9, 0)), reason));
     // Off the template: one place, shown as not scheduled.
     ASSERT_TRUE(book_appointment(*office, appointment(patient, monday, QTime(10, 15)), reason));
-    EXPECT_FALSE(book_appointment(*office, appointment(patient_for(*office, doctor.id), monday,
-                                                       QTime(10, 15)),
-                                  reason));
+    EXPECT_FALSE(book_appointment(
+        *office, appointment(patient_for(*office, doctor.id), monday, QTime(10, 15)), reason));
 
     // Out from Monday 22:00 to Tuesday 02:00, over midnight.
     const QDateTime begin(monday, QTime(22, 0));
@@ -228,9 +230,8 @@ TEST_F(ScheduleDb, TemplatesAndOutPeriodsShapeTheDay) {
     ASSERT_TRUE(book_appointment(*office, appointment(patient, monday, QTime(23, 30)), reason))
         << "booking while out is the desk's choice";
 
-    EXPECT_EQ(summary(schedule(monday)),
-              (QStringList{"09:00 P 1 0", "09:00 - 0 0", "09:30 - 0 0", "10:15 P 0 0",
-                           "23:30 P 1 2"}));
+    EXPECT_EQ(summary(schedule(monday)), (QStringList{"09:00 P 1 0", "09:00 - 0 0", "09:30 - 0 0",
+                                                      "10:15 P 0 0", "23:30 P 1 2"}));
     EXPECT_EQ(summary(schedule(monday.addDays(1))), (QStringList{"01:00 - 0 1", "08:00 - 0 0"}));
 
     const struct {
@@ -249,7 +250,8 @@ TEST_F(ScheduleDb, TemplatesAndOutPeriodsShapeTheDay) {
 
     // The period check counts the open appointments inside; closed ones do not count.
     int count = 0;
-    EXPECT_TRUE(check_period(*office, doctor.id, QDateTime(monday, QTime(8, 0)), end, count, reason));
+    EXPECT_TRUE(
+        check_period(*office, doctor.id, QDateTime(monday, QTime(8, 0)), end, count, reason));
     EXPECT_EQ(count, 3);
     EXPECT_FALSE(check_period(*office, doctor.id, end, end.addDays(1), count, reason));
     EXPECT_EQ(count, 0);
@@ -281,16 +283,19 @@ TEST_F(ScheduleDb, TemplateAndPeriodEditing) {
     slot(2, QTime(9, 0), 3); // the same time again changes its number
     slot(2, QTime(9, 15), 1);
     result_set rows;
-    ASSERT_TRUE(office->open_query(sp_schedule_select_template_call(doctor.id, 2), rows, {}, reason));
+    ASSERT_TRUE(
+        office->open_query(sp_schedule_select_template_call(doctor.id, 2), rows, {}, reason));
     ASSERT_EQ(rows.row_count(), 2);
     EXPECT_EQ(rows.value(0, QStringLiteral("a_time")).toTime(), QTime(9, 0));
     EXPECT_EQ(rows.value(0, QStringLiteral("patient_amount")).toInt(), 3);
 
     ASSERT_TRUE(copy_template_day(*office, doctor.id, 6, 2, reason)) << text_of(reason);
-    ASSERT_TRUE(office->open_query(sp_schedule_select_template_call(doctor.id, 6), rows, {}, reason));
+    ASSERT_TRUE(
+        office->open_query(sp_schedule_select_template_call(doctor.id, 6), rows, {}, reason));
     EXPECT_EQ(rows.row_count(), 2);
     EXPECT_FALSE(copy_template_day(*office, doctor.id, 2, 2, reason));
-    EXPECT_TRUE(reason.endsWith(QStringLiteral("You cannot duplicate the same Day to the same Day")));
+    EXPECT_TRUE(
+        reason.endsWith(QStringLiteral("You cannot duplicate the same Day to the same Day")));
 
     TDay_Sheets_Schedule removed;
     removed.user_id = doctor.id;
@@ -305,8 +310,8 @@ TEST_F(ScheduleDb, TemplateAndPeriodEditing) {
     const QDateTime begin(QDate(2031, 3, 3), QTime(8, 0));
     EXPECT_FALSE(add_out_period(*office, doctor.id, begin, begin, {}, reason));
     EXPECT_TRUE(reason.endsWith(QStringLiteral("Invalid Period.")));
-    ASSERT_TRUE(add_out_period(*office, doctor.id, begin, begin.addDays(5), QStringLiteral("CME"),
-                               reason));
+    ASSERT_TRUE(
+        add_out_period(*office, doctor.id, begin, begin.addDays(5), QStringLiteral("CME"), reason));
     EXPECT_FALSE(add_out_period(*office, doctor.id, begin, begin.addDays(5), {}, reason));
     ASSERT_TRUE(office->open_query(sp_schedule_select_doctor_out_information_call(doctor.id), rows,
                                    {}, reason));
@@ -389,8 +394,9 @@ TEST_P(AddressListDb, AddEditAndDeleteUnlessAPatientUsesIt) {
     EXPECT_TRUE(reason.endsWith(
         QStringLiteral("The %1 is used by 1 patient and cannot be deleted.").arg(label)))
         << text_of(reason);
-    superuser()->query(QStringLiteral("DELETE FROM quillchart.table_patients WHERE patient_id = $1"),
-                       {QString::number(patient)});
+    superuser()->query(
+        QStringLiteral("DELETE FROM quillchart.table_patients WHERE patient_id = $1"),
+        {QString::number(patient)});
     ASSERT_TRUE(stored.delete_from_database(*office, reason)) << text_of(reason);
     EXPECT_EQ(find(stored.name).id, 0);
     EXPECT_FALSE(stored.delete_from_database(*office, reason));
