@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QTimeEdit>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace quillchart {
@@ -414,7 +415,8 @@ void TSchedule_panel::update_caption() {
 void TSchedule_panel::update_notes_color() {
     const bool empty = Memo_notes->toPlainText().isEmpty();
     QPalette palette = Memo_notes->palette();
-    palette.setColor(QPalette::Base, empty ? QColor(Qt::white) : QColor(0xFF, 0xFF, 0xE1));
+    palette.setColor(QPalette::Base,
+                     empty ? QColor(Qt::white) : QToolTip::palette().color(QPalette::ToolTipBase));
     Memo_notes->setPalette(palette);
 }
 
