@@ -8,6 +8,7 @@
 #include "doctor/documents_entry_unit.h"
 #include "doctor/doctor_settings_unit.h"
 #include "doctor/unsigned_documents_unit.h"
+#include "frontdesk/day_sheets_templates_form_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
@@ -117,6 +118,11 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     for (QPushButton* push : {Button_doctor_information, Button_day_sheets_templates,
                               Button_environment, Button_prescription, Button_template_manager})
         settings_layout->addWidget(push, 0, Qt::AlignLeft);
+    Button_day_sheets_templates->setEnabled(true);
+    Button_day_sheets_templates->setToolTip(QString());
+    connect(Button_day_sheets_templates, &QPushButton::clicked, this, [this] {
+        open_own_day_sheets_templates(data_module_.Database1, data_module_.user, program_logs(), this);
+    });
     settings_layout->addStretch();
     Label_version = new QLabel(version_label(), TabSheet_settings);
     Label_version->setObjectName(QStringLiteral("Label_version"));
