@@ -42,7 +42,9 @@ QString pdf_text(const QString& file) {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    // Qt's PDF writer joins "ff", "fi" and "fl" into ligatures; compare the letters.
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC);
 }
 
 QString pdf_images(const QString& file) {

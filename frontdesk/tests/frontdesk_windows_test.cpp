@@ -187,7 +187,9 @@ void FrontdeskWindowsTest::booking_road_to_the_doctors_day_sheet() {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(20000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    // Qt's PDF writer joins "ff", "fi" and "fl" into ligatures; compare the letters.
+    const QString printed =
+        QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     for (const QString& expected :
          {QStringLiteral("page 1"), schedule_caption(today), QStringLiteral("(printed at "),
           QStringLiteral("Time"), QStringLiteral("Last Name"), QStringLiteral("Comments/Complaint"),
