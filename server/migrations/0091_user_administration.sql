@@ -20,7 +20,7 @@ GRANT USAGE ON SCHEMA quillchart TO quillchart_login_admin;
 GRANT SELECT, INSERT, UPDATE, DELETE ON table_users TO quillchart_login_admin;
 GRANT SELECT ON table_user_kinds, table_login_settings, table_permits,
                 table_permit_kind_defaults TO quillchart_login_admin;
-GRANT SELECT, INSERT ON table_permit_defaults_given TO quillchart_login_admin;
+GRANT SELECT, INSERT, DELETE ON table_permit_defaults_given TO quillchart_login_admin;
 GRANT EXECUTE ON FUNCTION sp_logs_save(text, integer, text), input_excerpt(text),
                           too_long(text, integer, text)
     TO quillchart_login_admin;

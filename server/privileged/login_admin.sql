@@ -24,8 +24,8 @@ CREATE OR REPLACE FUNCTION login_admin_valid_name(name text) RETURNS boolean
     SET search_path = quillchart, pg_temp
 AS $$
     SELECT coalesce(name ~ '^[A-Za-z][A-Za-z0-9_.-]{0,62}$'
-                    AND lower(name) NOT LIKE 'pg[_]%'
-                    AND lower(name) NOT LIKE 'quillchart[_]%', false)
+                    AND left(lower(name), 3) <> 'pg_'
+                    AND left(lower(name), 11) <> 'quillchart_', false)
 $$;
 
 -- The oid of one of the system's own logins, or null.
