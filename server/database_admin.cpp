@@ -294,6 +294,28 @@ QStringList audit(PgSession& database) {
     return findings;
 }
 
+AuditChainReport verify_audit_chain(PgSession& database) {
+    AuditChainReport report;
+    const auto faults = database.query(QStringLiteral(
+        "SELECT chain_seq, coalesce(log_id, 0), fault FROM quillchart.audit_chain_verify()"));
+    if (faults.isEmpty()) {
+        const auto head = database.query(QStringLiteral(
+            "SELECT last_seq, encode(last_hash, 'hex') FROM quillchart.table_logs_chain_head"));
+        report.text = QStringLiteral("audit log: the chain of %1 rows is whole; last link %2")
+                          .arg(head.value(0).value(0), head.value(0).value(1));
+        return report;
+    }
+    report.whole = false;
+    report.chain_seq = faults[0][0].toLongLong();
+    report.log_id = faults[0][1].toLongLong();
+    report.text = report.log_id != 0
+                      ? QStringLiteral("audit log: broken at chain position %1 (log id %2): %3")
+                            .arg(faults[0][0], faults[0][1], faults[0][2])
+                      : QStringLiteral("audit log: broken after chain position %1: %2")
+                            .arg(faults[0][0], faults[0][2]);
+    return report;
+}
+
 QStringList apply_demo_scripts(PgSession& database) {
     database.execute(QStringLiteral(
         "SET ROLE quillchart_owner;"

@@ -68,6 +68,15 @@ bool is_valid_login_name(const QString& login_name);
 // Every breach of the security model, one line each; empty when there is none.
 QStringList audit(PgSession& database);
 
+// The hash chain of the audit log: whole, or the first row that breaks it.
+struct AuditChainReport {
+    bool whole = true;
+    qint64 chain_seq = 0; // of the first break
+    qint64 log_id = 0;    // 0 when the break is after the last row
+    QString text;         // one line for the administrator
+};
+AuditChainReport verify_audit_chain(PgSession& database);
+
 // Runs the demo data scripts not yet run. Returns the names run.
 QStringList apply_demo_scripts(PgSession& database);
 

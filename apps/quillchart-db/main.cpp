@@ -42,6 +42,8 @@ const char* const help_text = R"(Commands:
   demo-logins Print the demo users and their passwords.
   write-dsn   Write the ODBC data source again (name from --dsn).
   audit       Check the database against the security model; exit 1 on a finding.
+  audit-log verify  Check the hash chain of the audit log: report the first row
+              changed, deleted or out of its place and exit 1, or exit 0.
   import-codes FILE  Load a billing code set from its published file, replacing
               the set loaded before: --code-set icd10cm (the ICD-10-CM order
               file), icd9cm (the ICD-9-CM long-description file), hcpcs (the
@@ -186,7 +188,10 @@ void seed_demo(const LocalCluster& cluster) {
 
 int run(const QCommandLineParser& parser) {
     const QStringList positional = parser.positionalArguments();
-    const int expected = positional.value(0) == QLatin1String("import-codes") ? 2 : 1;
+    const int expected = positional.value(0) == QLatin1String("import-codes") ||
+                                 positional.value(0) == QLatin1String("audit-log")
+                             ? 2
+                             : 1;
     if (positional.size() != expected) {
         err() << "quillchart-db: name one command (import-codes also its file); see --help"
               << Qt::endl;
@@ -292,6 +297,14 @@ int run(const QCommandLineParser& parser) {
         if (findings.isEmpty())
             out() << "catalog audit: no findings" << Qt::endl;
         return findings.isEmpty() ? 0 : 1;
+    }
+    if (command == QLatin1String("audit-log")) {
+        if (positional.value(1) != QLatin1String("verify"))
+            throw AdminError(QStringLiteral("audit-log takes: verify."));
+        auto database = cluster.connect_superuser(cluster.database());
+        const AuditChainReport report = verify_audit_chain(*database);
+        out() << report.text << Qt::endl;
+        return report.whole ? 0 : 1;
     }
     if (command == QLatin1String("import-codes")) {
         const std::optional<CodeSet> set = code_set_named(parser.value(QStringLiteral("code-set")));

@@ -301,3 +301,40 @@ TEST(LoginProcedures, AddChangePasswordAndDeleteALogin) {
     EXPECT_FALSE(login_exists(*database, QStringLiteral("qc_made_login")));
     EXPECT_TRUE(audit(*database).isEmpty());
 }
+
+// The chain is checked on a log of its own: inside a transaction that is rolled back, the
+// log is emptied, written through sp_logs_save, then tampered with.
+TEST(AuditChain, FindsAnEditedADeletedAndASwappedRow) {
+    struct Case {
+        const char* tamper;
+        int broken_at; // chain position
+        const char* fault;
+    } cases[] = {
+        {"UPDATE quillchart.table_logs SET log_info = 'edited' WHERE chain_seq = 3", 3, "changed"},
+        {"DELETE FROM quillchart.table_logs WHERE chain_seq = 2", 3, "deleted"},
+        {"DELETE FROM quillchart.table_logs WHERE chain_seq = 5", 5, "last rows"},
+        {"UPDATE quillchart.table_logs SET chain_seq = -chain_seq WHERE chain_seq IN (2, 4);"
+         "UPDATE quillchart.table_logs SET chain_seq = 6 + chain_seq WHERE chain_seq < 0",
+         2, "changed"},
+        {"UPDATE quillchart.table_logs l SET log_info = o.log_info FROM quillchart.table_logs o "
+         "WHERE (l.chain_seq, o.chain_seq) IN ((2, 4), (4, 2))",
+         2, "changed"},
+    };
+    auto database = superuser_session();
+    for (const Case& c : cases) {
+        database->execute(QStringLiteral(
+            "BEGIN; LOCK quillchart.table_logs; DELETE FROM quillchart.table_logs;"
+            "UPDATE quillchart.table_logs_chain_head SET last_seq = 0;"
+            "SET LOCAL ROLE quillchart_owner;"
+            "SELECT quillchart.sp_logs_save('F1', 1, 'row ' || n) FROM generate_series(1, 5) n;"
+            "RESET ROLE"));
+        AuditChainReport report = verify_audit_chain(*database);
+        EXPECT_TRUE(report.whole) << report.text.toStdString();
+        database->execute(QString::fromLatin1(c.tamper));
+        report = verify_audit_chain(*database);
+        EXPECT_FALSE(report.whole) << c.tamper;
+        EXPECT_EQ(report.chain_seq, c.broken_at) << c.tamper << " " << report.text.toStdString();
+        EXPECT_TRUE(report.text.contains(QLatin1String(c.fault))) << report.text.toStdString();
+        database->execute(QStringLiteral("ROLLBACK"));
+    }
+}
