@@ -163,7 +163,7 @@ void install_login_administration(PgSession& database) {
             "JOIN quillchart.table_user_kinds k ON k.group_role = m.roleid::regrole::text "
             "WHERE r.rolcanlogin AND NOT r.rolsuper AND r.oid <> 10 "
             "AND NOT EXISTS (SELECT 1 FROM quillchart.table_permit_defaults_given g "
-            "                WHERE g.login_name = r.rolname)"));
+            "                WHERE g.role_oid = r.oid)"));
         for (const QStringList& login : logins) {
             if (!is_valid_login_name(login.value(0)))
                 continue;

@@ -71,9 +71,11 @@ CREATE TABLE table_permit_functions (
 );
 
 -- The logins that were given their kind's default permits once; a permit taken away later
--- is not given back by an upgrade.
+-- is not given back by an upgrade. Keyed by the role's oid: a login dropped and made again
+-- under the same name is a new login.
 CREATE TABLE table_permit_defaults_given (
-    login_name text PRIMARY KEY
+    role_oid oid PRIMARY KEY,
+    login_name text NOT NULL
 );
 
 INSERT INTO table_permit_functions (permit_no, function_signature) VALUES

@@ -32,6 +32,8 @@ CREATE FUNCTION sp_user_load_list_of_user_type() RETURNS TABLE (user_type_name t
     AS $$ SELECT k.kind_name FROM table_user_kinds k ORDER BY k.user_type $$;
 GRANT EXECUTE ON FUNCTION sp_user_load_list_of_user_type()
     TO quillchart_sysadmin, quillchart_medical, quillchart_office;
+-- The audit log's user filter lists every user.
+GRANT EXECUTE ON FUNCTION sp_user_get_list_by_user_type(integer) TO quillchart_sysadmin;
 
 -- Every user with the server's view of its login: name_in_sql_server is empty when the
 -- login does not exist, access_to_database empty when it cannot log in or belongs to no

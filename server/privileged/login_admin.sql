@@ -88,7 +88,8 @@ DECLARE
     permit record;
 BEGIN
     IF login_admin_own_login(login) IS NULL
-       OR EXISTS (SELECT 1 FROM table_permit_defaults_given g WHERE g.login_name = login) THEN
+       OR EXISTS (SELECT 1 FROM table_permit_defaults_given g
+                  WHERE g.role_oid = login_admin_own_login(login)) THEN
         RETURN;
     END IF;
     FOR permit IN SELECT p.role_name FROM table_permit_kind_defaults d
@@ -96,7 +97,8 @@ BEGIN
                   WHERE d.user_type = kind AND p.role_name IS NOT NULL LOOP
         PERFORM login_admin_set_member(login, permit.role_name, true);
     END LOOP;
-    INSERT INTO table_permit_defaults_given (login_name) VALUES (login);
+    INSERT INTO table_permit_defaults_given (role_oid, login_name)
+    VALUES (login_admin_own_login(login), login);
 END
 $$;
 
@@ -144,8 +146,8 @@ BEGIN
         str_result := 'You can not delete this login name.';
         RETURN;
     END IF;
+    DELETE FROM table_permit_defaults_given g WHERE g.role_oid = login_admin_own_login($1);
     EXECUTE format('DROP ROLE %I', $1);
-    DELETE FROM table_permit_defaults_given g WHERE g.login_name = $1;
     PERFORM sp_logs_save('', 3, 'Login deleted: ' || $1);
     str_result := '';
 END

@@ -24,8 +24,7 @@ std::unique_ptr<PgSession> login_session(const QString& login, const QString& pa
 // A medical login of the test's own, made afresh.
 void remake_login(PgSession& database, const QString& login, const QString& password) {
     database.execute(QStringLiteral("DELETE FROM quillchart.table_users WHERE login_name = %1; "
-                                    "DELETE FROM quillchart.table_permit_defaults_given "
-                                    "WHERE login_name = %1; DROP ROLE IF EXISTS %2")
+                                    "DROP ROLE IF EXISTS %2")
                          .arg(database.quote_literal(login), database.quote_identifier(login)));
     add_user(database, {login, UserKind::medical_staff, QStringLiteral("Pat"),
                         QStringLiteral("Probe"), password});
