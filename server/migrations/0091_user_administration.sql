@@ -109,6 +109,7 @@ AS $$
     SELECT l.log_id, l.log_date_time, l.login_name, l.patient_file_id, l.log_info, l.category
     FROM table_logs l
     WHERE l.patient_file_id = btrim(check_length($1, 50, 'file id'))
+      AND l.patient_file_id <> '' -- the rows of the index of file ids
     ORDER BY l.log_date_time, l.log_id
 $$;
 GRANT EXECUTE ON FUNCTION sp_logs_select_by_patient_file_id(text) TO quillchart_sysadmin;
