@@ -155,13 +155,17 @@ void AdmintoolTest::doctor_login_user_and_permits_end_to_end() {
         scripted_dialogs dialogs;
         // A mismatch first keeps the window open; then the login is made.
         dialogs.fillers.push_back([&](QDialog& d) { fill_login(d, login, canary, canary + "x"); return true; });
-        dialogs.fillers.push_back([&](QDialog& d) { fill_login(d, login, canary, canary); return true; });
+        dialogs.fillers.push_back([&](QDialog& d) { fill_login(d, login, canary, canary); screenshot(d, "login"); return true; });
         pages().add_login();
         QVERIFY(recorded->contains(QStringLiteral("Password mis-match,\r\nPlease try again")));
         QVERIFY(has_login(login));
         QCOMPARE(pages().selected_login(), login);
 
-        dialogs.fillers.push_back([&](QDialog& d) { fill_user(d, QStringLiteral("  ") + login + QStringLiteral(" "), 1); return true; });
+        dialogs.fillers.push_back([&](QDialog& d) {
+            fill_user(d, QStringLiteral("  ") + login + QStringLiteral(" "), 1);
+            screenshot(d, "user");
+            return true;
+        });
         pages().add_user();
         QCOMPARE(server_value(QStringLiteral("SELECT last_name || '/' || user_type FROM "
                                              "quillchart.table_users WHERE login_name = $1"),
@@ -337,6 +341,9 @@ void AdmintoolTest::user_without_login_is_painted() {
     pages().select_user(testing::test_environment().medical.login);
     QVERIFY(!pages().user_model->index(pages().selected_user_row(), 1).data(Qt::BackgroundRole).isValid());
     screenshot(*window, "main");
+    pages().setCurrentIndex(3);
+    screenshot(*window, "configuration");
+    pages().setCurrentIndex(0);
     database->execute(QStringLiteral("DELETE FROM quillchart.table_users WHERE login_name = 'qc_gone_login'"));
 }
 
