@@ -1,5 +1,7 @@
 #include "admin/main_form_admin_unit.h"
 
+#include "admin/admin_pages_unit.h"
+
 #include "common/version_unit.h"
 
 #include <QLabel>
@@ -13,7 +15,8 @@ Tmain_form_admin::Tmain_form_admin(TDataModule_admin& data_module, QWidget* pare
     setObjectName(QStringLiteral("main_form_admin"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    layout->addStretch();
+    pages = new Tadmin_pages(data_module, central);
+    layout->addWidget(pages);
     Label_version = new QLabel(version_label(), central);
     Label_version->setObjectName(QStringLiteral("Label_version"));
     Label_version->setAlignment(Qt::AlignRight);

@@ -6,6 +6,10 @@
 class QLabel;
 
 namespace quillchart {
+class Tadmin_pages;
+}
+
+namespace quillchart {
 
 class TDataModule_admin : public TDataModule1 {
 public:
@@ -18,6 +22,7 @@ public:
     explicit Tmain_form_admin(TDataModule_admin& data_module, QWidget* parent = nullptr);
 
     QLabel* Label_version = nullptr;
+    Tadmin_pages* pages = nullptr;
 };
 
 } // namespace quillchart

@@ -14,6 +14,8 @@ packages=(
   unixodbc unixodbc-dev odbcinst odbc-postgresql libsqliteodbc libpq-dev
   # the database server
   postgresql-15 postgresql-client-15
+  # encrypted backups and the server's TLS certificate
+  libssl-dev openssl
   # pictures, e-mail
   libturbojpeg0-dev libjpeg62-turbo-dev libcurl4-openssl-dev
   # handwriting recognition: Tesseract's library and English data; stroke fonts for test ink

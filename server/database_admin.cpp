@@ -103,6 +103,14 @@ void create_database(const LocalCluster& cluster) {
              {UserKind::sysadmin, UserKind::medical_staff, UserKind::office_staff})
             if (!login_exists(*server, role_of_kind(kind)))
                 server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role_of_kind(kind)));
+        // The logins of the system are members of quillchart_logins (which holds nothing);
+        // quillchart_login_admin owns the procedures that make and drop them; each permit
+        // is a role of its own.
+        for (const QString& role : system_roles())
+            if (!login_exists(*server, role))
+                server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role));
+        server->execute(QStringLiteral("ALTER ROLE quillchart_login_admin NOLOGIN CREATEROLE "
+                                       "NOCREATEDB NOREPLICATION NOBYPASSRLS"));
         server->execute(QStringLiteral("GRANT pg_read_all_stats TO quillchart_owner"));
         if (server->query(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"),
                           {cluster.database()})
@@ -121,9 +129,63 @@ void create_database(const LocalCluster& cluster) {
         "RESET ROLE;"));
 }
 
+QStringList permit_roles() {
+    QStringList roles;
+    for (const char* name :
+         {"process_admin", "security_admin", "patient_file_read", "patient_file_add_edit",
+          "patient_file_del", "patient_file_share", "patient_file_change_primary_doctor",
+          "day_sheet_template_add_del", "day_sheet_appointment_read",
+          "day_sheet_appointment_add_edit_del", "billing_and_dx_read", "billing_and_dx_add_edit",
+          "billing_and_dx_del", "vitals_read", "vitals_add", "progress_note_read",
+          "progress_note_add", "rx_read", "rx_add", "patient_doc_read", "patient_doc_add_edit",
+          "patient_doc_del", "pharmacy_add_edit_del", "insurance_company_add_edit_del",
+          "transcription_edit", "advanced_search", "create_report"})
+        roles << QStringLiteral("quillchart_permit_") + QLatin1String(name);
+    return roles;
+}
+
+QStringList system_roles() {
+    return QStringList{QStringLiteral("quillchart_logins"), QStringLiteral("quillchart_login_admin")} +
+           permit_roles();
+}
+
+void install_login_administration(PgSession& database) {
+    if (schema_version(database) < 91)
+        return;
+    database.execute(QStringLiteral("BEGIN"));
+    try {
+        database.execute(read_resource(QStringLiteral(":/quillchart/privileged/login_admin.sql")));
+        // Logins made before there were permits: each joins quillchart_logins and gets its
+        // kind's default permits, once.
+        const auto logins = database.query(QStringLiteral(
+            "SELECT r.rolname, k.user_type FROM pg_roles r "
+            "JOIN pg_auth_members m ON m.member = r.oid "
+            "JOIN quillchart.table_user_kinds k ON k.group_role = m.roleid::regrole::text "
+            "WHERE r.rolcanlogin AND NOT r.rolsuper AND r.oid <> 10 "
+            "AND NOT EXISTS (SELECT 1 FROM quillchart.table_permit_defaults_given g "
+            "                WHERE g.role_oid = r.oid)"));
+        for (const QStringList& login : logins) {
+            if (!is_valid_login_name(login.value(0)))
+                continue;
+            database.execute(QStringLiteral("GRANT quillchart_logins TO %1")
+                                 .arg(database.quote_identifier(login.value(0))));
+            database.query(QStringLiteral("SELECT quillchart.permits_give_kind_defaults($1, $2)"),
+                           {login.value(0), login.value(1)});
+        }
+        database.execute(QStringLiteral("COMMIT"));
+    } catch (const PgError& error) {
+        try {
+            database.execute(QStringLiteral("ROLLBACK"));
+        } catch (const PgError&) {
+        }
+        throw AdminError(QStringLiteral("Installing the login procedures failed: %1").arg(error.text()));
+    }
+}
+
 QStringList upgrade(PgSession& database) {
     const QStringList applied =
         apply_pending(database, bundled_migrations(), QStringLiteral("schema_version"));
+    install_login_administration(database);
     apply_login_settings(database);
     return applied;
 }
@@ -198,9 +260,11 @@ void add_user(PgSession& database, const NewUser& user) {
     const QString verifier = database.scram_verifier(user.password, user.login_name);
     database.execute(QStringLiteral("BEGIN"));
     try {
-        database.execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
+        const bool with_permits = schema_version(database) >= 91;
+        database.execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3%4")
                              .arg(database.quote_identifier(user.login_name),
-                                  database.quote_literal(verifier), role_of_kind(user.kind)));
+                                  database.quote_literal(verifier), role_of_kind(user.kind),
+                                  with_permits ? QStringLiteral(", quillchart_logins") : QString()));
         // Set on the login itself: a group role's settings do not pass to its members.
         database.execute(QStringLiteral("ALTER ROLE %1 SET statement_timeout = %2")
                              .arg(database.quote_identifier(user.login_name),
@@ -210,6 +274,9 @@ void add_user(PgSession& database, const NewUser& user) {
                                       "VALUES ($1, $2, $3, $4)"),
                        {user.login_name, QString::number(int(user.kind)), user.first_name,
                         user.last_name});
+        if (with_permits)
+            database.query(QStringLiteral("SELECT quillchart.permits_give_kind_defaults($1, $2)"),
+                           {user.login_name, QString::number(int(user.kind))});
         database.execute(QStringLiteral("COMMIT"));
     } catch (const PgError& error) {
         try {
@@ -225,6 +292,28 @@ QStringList audit(PgSession& database) {
     for (const QStringList& row : database.query(read_resource(QStringLiteral(":/quillchart/audit/catalog_audit.sql"))))
         findings << row.value(0);
     return findings;
+}
+
+AuditChainReport verify_audit_chain(PgSession& database) {
+    AuditChainReport report;
+    const auto faults = database.query(QStringLiteral(
+        "SELECT chain_seq, coalesce(log_id, 0), fault FROM quillchart.audit_chain_verify()"));
+    if (faults.isEmpty()) {
+        const auto head = database.query(QStringLiteral(
+            "SELECT last_seq, encode(last_hash, 'hex') FROM quillchart.table_logs_chain_head"));
+        report.text = QStringLiteral("audit log: the chain of %1 rows is whole; last link %2")
+                          .arg(head.value(0).value(0), head.value(0).value(1));
+        return report;
+    }
+    report.whole = false;
+    report.chain_seq = faults[0][0].toLongLong();
+    report.log_id = faults[0][1].toLongLong();
+    report.text = report.log_id != 0
+                      ? QStringLiteral("audit log: broken at chain position %1 (log id %2): %3")
+                            .arg(faults[0][0], faults[0][1], faults[0][2])
+                      : QStringLiteral("audit log: broken after chain position %1: %2")
+                            .arg(faults[0][0], faults[0][2]);
+    return report;
 }
 
 QStringList apply_demo_scripts(PgSession& database) {

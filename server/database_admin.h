@@ -36,6 +36,15 @@ void create_database(const LocalCluster& cluster);
 // Applies the migrations not yet recorded, each in one transaction run as the
 // owner role. Returns the names applied.
 QStringList upgrade(PgSession& database);
+// The roles quillchart-db makes besides the owner and the user kinds: quillchart_logins (of
+// which every login of the system is a member), quillchart_login_admin (owner of the
+// procedures on logins) and one role per permit.
+QStringList system_roles();
+QStringList permit_roles();
+// Installs the procedures on logins, users and permits (owned by quillchart_login_admin)
+// and gives logins made before permits existed their kind's default permits. Part of
+// upgrade; run as the superuser.
+void install_login_administration(PgSession& database);
 int schema_version(PgSession& database);
 
 // The statement timeout of every login of the system: kept in the database
@@ -58,6 +67,15 @@ bool is_valid_login_name(const QString& login_name);
 
 // Every breach of the security model, one line each; empty when there is none.
 QStringList audit(PgSession& database);
+
+// The hash chain of the audit log: whole, or the first row that breaks it.
+struct AuditChainReport {
+    bool whole = true;
+    qint64 chain_seq = 0; // of the first break
+    qint64 log_id = 0;    // 0 when the break is after the last row
+    QString text;         // one line for the administrator
+};
+AuditChainReport verify_audit_chain(PgSession& database);
 
 // Runs the demo data scripts not yet run. Returns the names run.
 QStringList apply_demo_scripts(PgSession& database);

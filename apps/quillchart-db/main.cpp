@@ -6,6 +6,7 @@
 #include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "server/odbc_dsn.h"
+#include "server/practice_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,6 +45,22 @@ const char* const help_text = R"(Commands:
   demo-logins Print the demo users and their passwords.
   write-dsn   Write the ODBC data source again (name from --dsn).
   audit       Check the database against the security model; exit 1 on a finding.
+  network     Open the server to the practice's network: --listen ADDRESS (an
+              address of this computer) --allow NETWORK (such as 192.168.1.0/24).
+              Computers of that network connect over TLS with a SCRAM password
+              only; the certificate is made here, or give the practice's own with
+              --certificate FILE --key FILE. --local closes it again (127.0.0.1
+              and the socket only). Restarts the server.
+  backup FILE Write the database to FILE (pg_dump's custom format). With
+              --passphrase-stdin or --passphrase-file F it is encrypted with that
+              passphrase (never given on the command line). --verify restores it
+              into a throwaway server and compares its row counts with the
+              database and checks its audit chain.
+  restore FILE  Replace the database with a backup's; the former one is kept
+              under a new name. --verify only restores it into a throwaway server
+              and reports its row counts and audit chain.
+  audit-log verify  Check the hash chain of the audit log: report the first row
+              changed, deleted or out of its place and exit 1, or exit 0.
   import-codes FILE  Load a billing code set from its published file, replacing
               the set loaded before: --code-set icd10cm (the ICD-10-CM order
               file), icd9cm (the ICD-9-CM long-description file), hcpcs (the
@@ -86,6 +103,26 @@ QString read_line_from_stdin(bool hide) {
 }
 
 // The password of a new login: environment, standard input, a prompt, or none.
+// A backup's passphrase: from standard input or from a file (its first line), never from
+// the command line.
+std::optional<QByteArray> passphrase_from_caller(const QCommandLineParser& parser) {
+    QString passphrase;
+    if (parser.isSet(QStringLiteral("passphrase-stdin"))) {
+        passphrase = read_line_from_stdin(::isatty(STDIN_FILENO));
+    } else if (parser.isSet(QStringLiteral("passphrase-file"))) {
+        QFile file(parser.value(QStringLiteral("passphrase-file")));
+        if (!QFileInfo(file.fileName()).isFile() || file.size() > 4096 ||
+            !file.open(QIODevice::ReadOnly))
+            throw AdminError(QStringLiteral("Cannot read the passphrase file %1").arg(file.fileName()));
+        passphrase = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    } else {
+        return std::nullopt;
+    }
+    if (passphrase.size() < 8)
+        throw AdminError(QStringLiteral("The passphrase must have at least 8 characters."));
+    return passphrase.toUtf8();
+}
+
 std::optional<QString> password_from_caller(const QCommandLineParser& parser) {
     const QString from_environment = qEnvironmentVariable("QUILLCHART_ADMIN_PASSWORD");
     if (!from_environment.isEmpty())
@@ -189,7 +226,12 @@ void seed_demo(const LocalCluster& cluster) {
 
 int run(const QCommandLineParser& parser) {
     const QStringList positional = parser.positionalArguments();
-    const int expected = positional.value(0) == QLatin1String("import-codes") ? 2 : 1;
+    const int expected = positional.value(0) == QLatin1String("import-codes") ||
+                                 positional.value(0) == QLatin1String("audit-log") ||
+                                 positional.value(0) == QLatin1String("backup") ||
+                                 positional.value(0) == QLatin1String("restore")
+                             ? 2
+                             : 1;
     if (positional.size() != expected) {
         err() << "quillchart-db: name one command (import-codes also its file); see --help"
               << Qt::endl;
@@ -225,6 +267,12 @@ int run(const QCommandLineParser& parser) {
         if (!port_ok || port < 0 || port > 65535)
             throw AdminError(QStringLiteral("--port takes a number from 0 to 65535."));
         cluster.create(port);
+        try {
+            ensure_server_certificate(cluster);
+        } catch (const AdminError& error) {
+            err() << "quillchart-db: no TLS certificate yet (made when the server is opened to "
+                     "a network): " << error.text() << Qt::endl;
+        }
         create_database(cluster);
         auto database = cluster.connect_superuser(cluster.database());
         for (const QString& name : upgrade(*database))
@@ -296,6 +344,56 @@ int run(const QCommandLineParser& parser) {
             out() << "catalog audit: no findings" << Qt::endl;
         return findings.isEmpty() ? 0 : 1;
     }
+    if (command == QLatin1String("network")) {
+        if (parser.isSet(QStringLiteral("local"))) {
+            close_to_network(cluster);
+            out() << "The server listens on 127.0.0.1 and its socket only." << Qt::endl;
+            return 0;
+        }
+        const QString address = parser.value(QStringLiteral("listen"));
+        const QString network = parser.value(QStringLiteral("allow"));
+        open_to_network(cluster, address, network, parser.value(QStringLiteral("certificate")),
+                        parser.value(QStringLiteral("key")));
+        out() << "The server listens on " << address << " for " << network
+              << " (TLS and SCRAM passwords only)." << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("backup") || command == QLatin1String("restore")) {
+        const QString file = positional.value(1);
+        const std::optional<QByteArray> passphrase = passphrase_from_caller(parser);
+        const auto progress = [](const QString& step) { out() << step << Qt::endl; };
+        const bool verify = parser.isSet(QStringLiteral("verify"));
+        if (command == QLatin1String("backup"))
+            backup_database(cluster, file, passphrase, progress);
+        if (command == QLatin1String("restore") && !verify) {
+            restore_database(cluster, file, passphrase, progress);
+            auto database = cluster.connect_superuser(cluster.database());
+            for (const QString& name : upgrade(*database))
+                out() << "migration: " << name << Qt::endl;
+            return 0;
+        }
+        if (!verify)
+            return 0;
+        const BackupCheck check = verify_backup(
+            file, passphrase, command == QLatin1String("backup") ? &cluster : nullptr, progress);
+        qint64 rows = 0;
+        for (const qint64 count : check.row_counts)
+            rows += count;
+        out() << "restored copy: " << check.row_counts.size() << " tables, " << rows << " rows"
+              << Qt::endl;
+        out() << check.audit_chain << Qt::endl;
+        for (const QString& difference : check.differences)
+            out() << "differs: " << difference << Qt::endl;
+        return check.audit_chain_whole && check.differences.isEmpty() ? 0 : 1;
+    }
+    if (command == QLatin1String("audit-log")) {
+        if (positional.value(1) != QLatin1String("verify"))
+            throw AdminError(QStringLiteral("audit-log takes: verify."));
+        auto database = cluster.connect_superuser(cluster.database());
+        const AuditChainReport report = verify_audit_chain(*database);
+        out() << report.text << Qt::endl;
+        return report.whole ? 0 : 1;
+    }
     if (command == QLatin1String("import-codes")) {
         const std::optional<CodeSet> set = code_set_named(parser.value(QStringLiteral("code-set")));
         if (!set)
@@ -362,6 +460,17 @@ int main(int argc, char* argv[]) {
          QStringLiteral("time")},
         {QStringLiteral("code-set"), QStringLiteral("import-codes: icd10cm, icd9cm, hcpcs or cpt."),
          QStringLiteral("set")},
+        {QStringLiteral("listen"), QStringLiteral("network: the address to listen on."),
+         QStringLiteral("address")},
+        {QStringLiteral("allow"), QStringLiteral("network: the network let in."), QStringLiteral("cidr")},
+        {QStringLiteral("local"), QStringLiteral("network: back to 127.0.0.1 and the socket only.")},
+        {QStringLiteral("certificate"), QStringLiteral("network: the practice's certificate."),
+         QStringLiteral("file")},
+        {QStringLiteral("key"), QStringLiteral("network: the certificate's key."), QStringLiteral("file")},
+        {QStringLiteral("verify"), QStringLiteral("backup, restore: restore into a throwaway server and check.")},
+        {QStringLiteral("passphrase-stdin"), QStringLiteral("backup, restore: read the passphrase from standard input.")},
+        {QStringLiteral("passphrase-file"), QStringLiteral("backup, restore: read the passphrase from a file."),
+         QStringLiteral("file")},
     });
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("See the list above."));
     parser.process(application);

@@ -35,8 +35,46 @@ FROM rels t, aclexplode(t.relacl) a JOIN pg_roles r ON r.oid = a.grantee
 WHERE r.rolcanlogin
 UNION ALL
 SELECT 'object not owned by quillchart_owner: ' || name
-FROM (SELECT name, proowner AS owner FROM funcs UNION ALL SELECT name, relowner FROM rels) o
+FROM (SELECT name, proowner AS owner FROM funcs
+      WHERE proowner <> coalesce(to_regrole('quillchart_login_admin'), 0)
+      UNION ALL SELECT name, relowner FROM rels) o
 WHERE o.owner <> 'quillchart_owner'::regrole
+UNION ALL
+-- quillchart_login_admin owns the procedures on logins and nothing else; it holds CREATEROLE
+-- and no other attribute, no role acts as it, and only the security administrator permit
+-- may call its procedures.
+SELECT 'quillchart_login_admin owns something other than a function: ' || name
+FROM rels WHERE relowner = to_regrole('quillchart_login_admin')
+UNION ALL
+SELECT 'quillchart_login_admin can log in or holds SUPERUSER, CREATEDB, REPLICATION or BYPASSRLS'
+FROM pg_roles
+WHERE rolname = 'quillchart_login_admin'
+  AND (rolcanlogin OR rolsuper OR rolcreatedb OR rolreplication OR rolbypassrls)
+UNION ALL
+SELECT 'role that can act as quillchart_login_admin: ' || m.member::regrole::text
+FROM pg_auth_members m WHERE m.roleid = to_regrole('quillchart_login_admin')
+UNION ALL
+SELECT 'quillchart_login_admin is a member of ' || m.roleid::regrole::text
+FROM pg_auth_members m WHERE m.member = to_regrole('quillchart_login_admin')
+UNION ALL
+SELECT 'function of quillchart_login_admin executable by ' || a.grantee::regrole::text || ': ' || f.name
+FROM funcs f, aclexplode(f.proacl) a
+WHERE f.proowner = to_regrole('quillchart_login_admin')
+  AND a.grantee NOT IN (f.proowner, coalesce(to_regrole('quillchart_permit_security_admin'), 0))
+UNION ALL
+SELECT 'SECURITY DEFINER function of quillchart_login_admin that no permit governs: ' || f.name
+FROM funcs f
+WHERE f.proowner = to_regrole('quillchart_login_admin') AND f.prosecdef
+  AND f.proacl IS NOT NULL
+  AND NOT EXISTS (SELECT 1 FROM quillchart.table_permit_functions t
+                  WHERE to_regprocedure('quillchart.' || t.function_signature) = f.oid)
+  AND EXISTS (SELECT 1 FROM aclexplode(f.proacl) a WHERE a.grantee <> f.proowner)
+UNION ALL
+-- Membership of quillchart_logins marks a login of the system and gives nothing.
+SELECT 'privilege held by quillchart_logins: ' || name
+FROM (SELECT name, proacl AS acl FROM funcs UNION ALL SELECT name, relacl FROM rels) o,
+     aclexplode(o.acl) a
+WHERE a.grantee = to_regrole('quillchart_logins')
 UNION ALL
 SELECT 'login with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: ' || rolname
 FROM pg_roles
@@ -47,6 +85,7 @@ UNION ALL
 SELECT 'role with SUPERUSER, CREATEROLE, CREATEDB or BYPASSRLS: ' || rolname
 FROM pg_roles
 WHERE NOT rolcanlogin AND (rolsuper OR rolcreaterole OR rolcreatedb OR rolbypassrls) AND oid <> 10
+  AND NOT (rolname = 'quillchart_login_admin' AND NOT (rolsuper OR rolcreatedb OR rolbypassrls))
 UNION ALL
 -- The owner reads the start time of each server session (pg_read_all_stats) and nothing more.
 SELECT 'quillchart_owner is a member of ' || g.rolname
