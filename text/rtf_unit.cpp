@@ -557,6 +557,9 @@ private:
         case destination::text:
             break;
         }
+        // Control characters are not text in RTF: line ends and tabs come as control words.
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            return;
         enter_container();
         pending_.append(c);
         last_was_paragraph_end_ = false;

@@ -21,6 +21,10 @@ BEGIN
 END
 $$;
 GRANT USAGE ON SCHEMA quillchart TO quillchart_transcription;
+-- What every program's session needs: the schema check, the date format, the clock, the
+-- audit rows of logging in and out, and the user's own record.
+GRANT EXECUTE ON FUNCTION sp_general_schema_version(), sp_general_set_sql_format(), getdate(),
+    sp_logs_save(text, integer, text), sp_user_get_self_info() TO quillchart_transcription;
 
 INSERT INTO table_user_kinds VALUES (8, 'Transcription', 'quillchart_transcription');
 
