@@ -54,7 +54,7 @@ TEST(transcription, cycles_between_doctor_and_transcriber) {
     const auto& env = testing::test_environment();
     auto doctor = connect_as(env.medical);
     auto typist = connect_as(typist_login());
-    const int patient = add_patient(*doctor, new_patient(QStringLiteral("Kowalska"), QStringLiteral("Anna"),
+    const int patient = add_patient(*doctor, new_patient(QStringLiteral("Kowalska"), unique_word(8),
                                                          user_id_of(env.medical.login)));
     QByteArray ink(50 * 1024, '\0');
     for (int i = 0; i < ink.size(); ++i)
@@ -125,7 +125,7 @@ TEST(transcription, a_transcriber_reaches_nothing_else_of_the_chart) {
     const auto& env = testing::test_environment();
     auto doctor = connect_as(env.medical);
     auto typist = connect_as(typist_login());
-    const int patient = add_patient(*doctor, new_patient(QStringLiteral("Hidden"), QStringLiteral("Hal"),
+    const int patient = add_patient(*doctor, new_patient(QStringLiteral("Hidden"), unique_word(8),
                                                          user_id_of(env.medical.login)));
     const int pn_id = note_for_transcription(*doctor, patient, QByteArray("ink"));
     QString reason;
