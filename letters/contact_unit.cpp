@@ -29,10 +29,12 @@ void TContact::clear() {
 }
 
 QString blank_empty_phone(const QString& phone) {
-    const QString trimmed = phone.trimmed();
-    if (trimmed == QLatin1String("(   )   -     ext") || trimmed == QLatin1String("(   )   -"))
-        return {};
-    return phone;
+    // Only the mask's punctuation, "(   )   -     ext" or "(   )   -", with its blanks
+    // kept or dropped.
+    for (const QChar c : phone)
+        if (c.isDigit())
+            return phone;
+    return {};
 }
 
 namespace {

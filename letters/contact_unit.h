@@ -47,7 +47,7 @@ public:
     QStringList contact_text() const;
 };
 
-// A phone or fax that holds only its mask's punctuation is empty.
+// A phone or fax without a digit (only its mask's punctuation) is empty.
 QString blank_empty_phone(const QString& phone);
 
 procedure_call sp_contacts_add_contact_call(const TContact& contact);

@@ -18,7 +18,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QHash>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,10 +47,47 @@ void show_failure(const QString& reason) {
         show_warning(reason);
 }
 
+// Column captions over a result's column names.
+class captioned_model : public QIdentityProxyModel {
+public:
+    captioned_model(QAbstractItemModel* source, QHash<QString, QString> captions, QObject* parent)
+        : QIdentityProxyModel(parent), captions_(std::move(captions)) {
+        setSourceModel(source);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        const QVariant name = QIdentityProxyModel::headerData(section, orientation, role);
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return captions_.value(name.toString(), name.toString());
+        return name;
+    }
+
+private:
+    QHash<QString, QString> captions_;
+};
+
+const QHash<QString, QString>& column_captions() {
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("c_name"), QStringLiteral("Contact Name")},
+        {QStringLiteral("c_e_mail"), QStringLiteral("E-mail")},
+        {QStringLiteral("c_phone"), QStringLiteral("Phone")},
+        {QStringLiteral("c_fax"), QStringLiteral("Fax")},
+        {QStringLiteral("c_description"), QStringLiteral("Description")},
+        {QStringLiteral("c_address"), QStringLiteral("Address")},
+        {QStringLiteral("c_category"), QStringLiteral("Category")},
+        {QStringLiteral("user_id"), QStringLiteral("User")},
+        {QStringLiteral("pn_id"), QStringLiteral("Note")},
+        {QStringLiteral("a_date_time"), QStringLiteral("Date-Time")},
+        {QStringLiteral("last_name"), QStringLiteral("Last Name")},
+        {QStringLiteral("first_name"), QStringLiteral("First Name")},
+        {QStringLiteral("patient_id"), QStringLiteral("Patient")},
+        {QStringLiteral("user_in"), QStringLiteral("Author")}};
+    return captions;
+}
+
 QTableView* make_grid(QWidget* parent, const char* name, result_table_model* model) {
     auto* grid = new QTableView(parent);
     grid->setObjectName(QLatin1String(name));
-    grid->setModel(model);
+    grid->setModel(new captioned_model(model, column_captions(), grid));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -248,7 +286,7 @@ TForm_contact::TForm_contact(mode kind, QWidget* parent) : QDialog(parent) {
     Edit_e_mail = line("Edit_e_mail");
     Edit_e_mail->setMaxLength(100);
     Edit_phone = line("Edit_phone");
-    Edit_phone->setInputMask(QStringLiteral("\\(999\\)999-9999 ext 99999;_"));
+    Edit_phone->setInputMask(QStringLiteral("\\(999\\)999-9999 e\\xt 99999;_"));
     Edit_fax = line("Edit_fax");
     Edit_fax->setInputMask(QStringLiteral("\\(999\\)999-9999;_"));
     Memo_address = new QPlainTextEdit(this);
@@ -865,8 +903,9 @@ bool TForm_rich_editor::insert_template(int template_id) {
 }
 
 void TForm_rich_editor::insert_contact_lines(const QStringList& lines) {
+    // Whole lines: the caret ends at the start of the line after them.
     if (!lines.isEmpty())
-        Editor->insert_lines(lines);
+        Editor->insert_lines(lines + QStringList{QString()});
 }
 
 bool TForm_rich_editor::send_e_mail() {

@@ -126,6 +126,7 @@ TRich_edit::TRich_edit(QWidget* parent) : QWidget(parent) {
     StatusBar_modified = new QLabel(this);
     StatusBar_modified->setObjectName(QStringLiteral("StatusBar_modified"));
     StatusBar_modified->setMinimumWidth(80);
+    StatusBar_modified->setContentsMargins(16, 0, 0, 0);
     status->addWidget(StatusBar_position);
     status->addWidget(StatusBar_modified);
     status->addStretch();
@@ -159,11 +160,9 @@ void TRich_edit::show_caret_state() {
     BoldButton->setChecked(format.fontWeight() >= QFont::Bold);
     ItalicButton->setChecked(format.fontItalic());
     UnderlineButton->setChecked(format.fontUnderline());
-    const QStringList families = format.fontFamilies().toStringList();
-    if (!families.isEmpty())
-        FontName->setCurrentFont(QFont(families.first()));
-    if (format.fontPointSize() > 0)
-        FontSize->setEditText(QString::number(format.fontPointSize()));
+    const QFont font = RichEdit1->currentFont();
+    FontName->setCurrentFont(font);
+    FontSize->setEditText(QString::number(font.pointSizeF()));
     const Qt::Alignment alignment = RichEdit1->alignment() & Qt::AlignHorizontal_Mask;
     (alignment & Qt::AlignHCenter ? CenterAlign : alignment & Qt::AlignRight ? RightAlign : LeftAlign)
         ->setChecked(true);

@@ -853,8 +853,8 @@ private:
                 out += "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta.}}";
                 out += "{\\pntext " + QByteArray::number(list->itemNumber(block) + 1) + ".\\tab}";
             } else {
-                out += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}";
-                out += "{\\pntext \\'b7\\tab}";
+                out += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\u8226\\'95}}";
+                out += "{\\pntext \\u8226\\'95\\tab}";
             }
         }
         if (in_cell)

@@ -91,7 +91,7 @@ int status_of(int pn_id) {
 bool select_row(QTableView* grid, const result_table_model* model, const QString& column, const QVariant& value) {
     for (int row = 0; row < model->rowCount(); ++row)
         if (model->result().value(row, column) == value) {
-            grid->setCurrentIndex(model->index(row, 0));
+            grid->setCurrentIndex(grid->model()->index(row, 0));
             return true;
         }
     return false;
@@ -226,6 +226,7 @@ TEST(letter_windows, a_referral_letter_is_filed_and_mailed) {
     EXPECT_TRUE(picker.Memo_details->toPlainText().startsWith(QStringLiteral("Name: ") + consultant));
     editor.insert_contact_lines(picker.contact_info());
     editor.Editor->insert_lines({QString(), QString()});
+    editor.Editor->RichEdit1->moveCursor(QTextCursor::End);
     ASSERT_TRUE(editor.insert_template(template_id));
     const QString letter = editor.Editor->RichEdit1->toPlainText();
     EXPECT_TRUE(letter.startsWith(QStringLiteral("Dr. ") + consultant + QStringLiteral("\nCardiology, 4 Hill Road\nSpringfield\n")))

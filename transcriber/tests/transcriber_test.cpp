@@ -43,7 +43,7 @@ const testing::TestLogin& typist_login() {
 }
 
 QByteArray sample_ink() {
-    QFile file(QStringLiteral(QC_ISF_SAMPLES "/libisfqt_test1.isf"));
+    QFile file(QStringLiteral(QC_ISF_SAMPLES "/wpftest_inkcanvas_inkcollection.isf"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
 }
