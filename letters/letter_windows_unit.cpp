@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -740,28 +742,18 @@ TForm_rich_editor::TForm_rich_editor(TDataModule1& data_module, std::optional<le
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     connect(file->addAction(QStringLiteral("&New")), &QAction::triggered, this, [this] {
-        if (Editor->modified() &&
-            messages().ask(QStringLiteral("Do you want to save the current document?"), Question::yes_no) == Answer::yes)
-            return;
+        if (Editor->modified()) {
+            const Answer answer = messages().ask(QStringLiteral("Do you want to save the current document?"),
+                                                 Question::yes_no_cancel);
+            if (answer == Answer::cancel || (answer == Answer::yes && !save_as()))
+                return;
+        }
         QString ignored;
         Editor->set_rtf({}, ignored);
+        file_path_.clear();
+        setWindowTitle(QStringLiteral("%1 - %2").arg(QApplication::applicationName(), document_name()));
     });
-    connect(file->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                          QStringLiteral("Rich Text Files (*.RTF);;Text Files (*.TXT)"));
-        if (path.isEmpty())
-            return;
-        QSaveFile out(path);
-        const QByteArray bytes = path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
-                                     ? Editor->text_lines().join(QStringLiteral("\r\n")).toUtf8()
-                                     : Editor->rtf();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-            show_warning(QStringLiteral("error: ") + out.errorString());
-            return;
-        }
-        setWindowTitle(QStringLiteral("%1 - %2").arg(QApplication::applicationName(), path));
-        Editor->set_modified(false);
-    });
+    connect(file->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this, &TForm_rich_editor::save_as);
     connect(file->addAction(QStringLiteral("&Print")), &QAction::triggered, this, [this] {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
@@ -825,6 +817,41 @@ TForm_rich_editor::TForm_rich_editor(TDataModule1& data_module, std::optional<le
     connect(pick_cc, &QPushButton::clicked, this, [pick, this] { pick(Edit_cc); });
     connect(Button_send, &QPushButton::clicked, this, &TForm_rich_editor::send_e_mail);
     resize(820, 640);
+}
+
+QString TForm_rich_editor::document_name() const {
+    return file_path_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(file_path_).fileName();
+}
+
+bool TForm_rich_editor::save_as() {
+    const QString path = QFileDialog::getSaveFileName(this, QString(), file_path_,
+                                                      QStringLiteral("Rich Text Files (*.RTF);;Text Files (*.TXT)"));
+    if (path.isEmpty())
+        return false;
+    QSaveFile out(path);
+    const QByteArray bytes = path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
+                                 ? Editor->text_lines().join(QStringLiteral("\r\n")).toUtf8()
+                                 : Editor->rtf();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        show_warning(QStringLiteral("error: ") + out.errorString());
+        return false;
+    }
+    file_path_ = path;
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QApplication::applicationName(), document_name()));
+    Editor->set_modified(false);
+    return true;
+}
+
+void TForm_rich_editor::closeEvent(QCloseEvent* event) {
+    if (Editor->modified()) {
+        const Answer answer =
+            messages().ask(QStringLiteral("Save changes to %1?").arg(document_name()), Question::yes_no_cancel);
+        if (answer == Answer::cancel || (answer == Answer::yes && !save_as())) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 int TForm_rich_editor::category() const {

@@ -196,6 +196,8 @@ public:
     // Inserts a template's text at the caret; false with the failure shown.
     bool insert_template(int template_id);
     void insert_contact_lines(const QStringList& lines);
+    // "Save &As...": false when cancelled or failed.
+    bool save_as();
 
     text::TRich_edit* Editor = nullptr;
     QActionGroup* Category_menu = nullptr;
@@ -206,9 +208,14 @@ public:
     QPushButton* Button_send = nullptr;
     QLabel* Label_status = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    QString document_name() const;
     TDataModule1& data_module_;
     std::optional<letter_patient> patient_;
+    QString file_path_;
 };
 
 // Fills doctordesk's "Transcriptions" and "Contacts" pages; the transcriptions reload each

@@ -284,6 +284,14 @@ TEST(letter_windows, a_referral_letter_is_filed_and_mailed) {
     EXPECT_EQ(editor.Label_status->text(), QStringLiteral("e-mail error"));
     EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Unable to send the e-mail.\r\nMsg: Cannot connect")))
         << text_of(messages.texts().join(QLatin1Char('|')));
+
+    // Closing with unsaved changes asks; "Cancel" keeps the window.
+    editor.Editor->RichEdit1->insertPlainText(QStringLiteral(" P.S."));
+    messages.answers = {Answer::cancel};
+    EXPECT_FALSE(editor.close());
+    EXPECT_EQ(messages.asked.last(), QStringLiteral("Save changes to Untitled?"));
+    messages.answers = {Answer::no};
+    EXPECT_TRUE(editor.close());
 }
 
 TEST(letter_windows, mail_setup_refuses_a_port_that_is_not_a_number) {
