@@ -138,6 +138,7 @@ public:
             throw rtf_error(QStringLiteral("This is not an RTF text."));
         document_.clear();
         cursor_ = QTextCursor(&document_);
+        cursor_.beginEditBlock();
         code_page_table_ = cp1252_table();
         while (position_ < in_.size()) {
             const char c = in_.at(position_);
@@ -167,6 +168,7 @@ public:
         if (!stack_.empty())
             throw rtf_error(QStringLiteral("The RTF text ends before its last group is closed."));
         finish();
+        cursor_.endEditBlock();
     }
 
 private:
@@ -1036,13 +1038,18 @@ void read_rtf(const QByteArray& rtf, QTextDocument& document) {
     while (start < rtf.size() && std::isspace(uchar(rtf.at(start))))
         ++start;
     const QByteArray trimmed = start == 0 ? rtf : rtf.mid(start);
+    // One edit without undo steps: far fewer change notifications while the text grows.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     try {
         rtf_reader reader(trimmed, document);
         reader.read();
     } catch (const rtf_error&) {
         document.clear();
+        document.setUndoRedoEnabled(undo);
         throw;
     }
+    document.setUndoRedoEnabled(undo);
 }
 
 QByteArray write_rtf(const QTextDocument& document) {

@@ -44,8 +44,8 @@ std::unique_ptr<server::PgSession> superuser() {
 // and one more with a 50 KB handwriting payload.
 const char* const fill_sql = R"sql(
 SET search_path = quillchart;
-INSERT INTO table_patients (last_name, first_name, owner_user_id)
-    SELECT 'Bench', 'Patient', u.user_id FROM table_users u WHERE u.login_name = '%2';
+INSERT INTO table_patients (file_id, last_name, first_name, dob, sex, owner_user_id)
+    SELECT 'BT-000001', 'Bench', 'Patient', date '1962-08-19', 0, u.user_id FROM table_users u WHERE u.login_name = '%2';
 INSERT INTO table_progress_notes (patient_id, user_id, text_note, has_transcription, image_note,
                                   a_date_time)
 SELECT (SELECT max(patient_id) FROM table_patients), u.user_id, 'note ' || i, 1,

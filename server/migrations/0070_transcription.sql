@@ -70,15 +70,20 @@ AS $$
     SELECT u.user_id FROM table_users u WHERE u.login_name = session_user AND u.user_type = 8
 $$;
 
--- The waiting notes for transcriber: key, author and time, oldest first.
+-- The waiting notes for transcriber: key, author and time, oldest first. The author's name
+-- is joined, not looked up per row: the queue may hold thousands of notes.
 CREATE FUNCTION sp_transcription_get_list_to_transcribe()
     RETURNS TABLE (pn_id integer, user_in text, a_date_time timestamp(3))
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = quillchart, pg_temp
 AS $$
-    SELECT t.pn_id, user_display_name(n.user_id), n.a_date_time
+    SELECT t.pn_id,
+           CASE WHEN btrim(u.first_name || ' ' || u.last_name) = '' THEN u.login_name
+                ELSE btrim(u.first_name || ' ' || u.last_name) END,
+           n.a_date_time
     FROM table_patient_info_notes_transcription t
     JOIN table_progress_notes n ON n.pn_id = t.pn_id
+    JOIN table_users u ON u.user_id = n.user_id
     WHERE t.status = 0 AND transcription_session_user() IS NOT NULL
     ORDER BY t.pn_id
 $$;
