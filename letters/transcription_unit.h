@@ -42,6 +42,7 @@ inline const QString transcription_not_found =
 procedure_call sp_transcription_get_detail_secretary_side_call(int pn_id);
 procedure_call sp_transcription_get_detail_doctor_side_call(int pn_id);
 procedure_call sp_transcription_to_be_aproved_call();
+// The oldest 500 waiting notes (the server pages the queue).
 procedure_call sp_transcription_get_list_to_transcribe_call();
 procedure_call sp_transcription_update_call(int pn_id, const QString& new_text, int status);
 

@@ -1,4 +1,4 @@
-// transcriber's queue with 10,000 waiting notes listed through the gateway, one waiting note
+// transcriber's queue with 10,000 waiting notes listed through the gateway (its first page), one waiting note
 // with a 50 KB handwriting payload opened, and the RTF read and write of a 20-page letter,
 // each against one raw libpq round trip measured in the same run.
 //
@@ -146,8 +146,9 @@ void raw_round_trip(benchmark::State& state) {
 
 void transcription_queue(benchmark::State& state) {
     measure(state, "queue of waiting notes", [] {
+        // The first page, the oldest 500 of the 10,001 waiting notes.
         const result_set rows = bench_fixture->gateway->execute(sp_transcription_get_list_to_transcribe_call());
-        return rows.row_count() >= waiting_notes;
+        return rows.row_count() == 500;
     });
 }
 

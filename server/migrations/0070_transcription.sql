@@ -70,9 +70,11 @@ AS $$
     SELECT u.user_id FROM table_users u WHERE u.login_name = session_user AND u.user_type = 8
 $$;
 
--- The waiting notes for transcriber: key, author and time, oldest first. The author's name
--- is joined, not looked up per row: the queue may hold thousands of notes.
-CREATE FUNCTION sp_transcription_get_list_to_transcribe()
+-- The waiting notes for transcriber: key, author and time, oldest first, one page at a time
+-- (by default the oldest 500: transcribers work from the oldest, and the queue may hold
+-- thousands). The author's name is joined, not looked up per row.
+CREATE FUNCTION sp_transcription_get_list_to_transcribe(page_size integer DEFAULT 500,
+                                                        first_row integer DEFAULT 0)
     RETURNS TABLE (pn_id integer, user_in text, a_date_time timestamp(3))
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = quillchart, pg_temp
@@ -86,8 +88,10 @@ AS $$
     JOIN table_users u ON u.user_id = n.user_id
     WHERE t.status = 0 AND transcription_session_user() IS NOT NULL
     ORDER BY t.pn_id
+    LIMIT greatest(coalesce($1, 500), 0) OFFSET greatest(coalesce($2, 0), 0)
 $$;
-GRANT EXECUTE ON FUNCTION sp_transcription_get_list_to_transcribe() TO quillchart_transcription;
+GRANT EXECUTE ON FUNCTION sp_transcription_get_list_to_transcribe(integer, integer)
+    TO quillchart_transcription;
 
 -- One waiting note for transcriber: what it needs to type the text and nothing of the
 -- patient. No row when the note is not waiting or not there.
