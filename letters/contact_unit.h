@@ -37,7 +37,8 @@ public:
     QStringList details;
 
     void clear();
-    // Each returns false with the Part's failure text + the server's message.
+    // Each returns false with "Unable to insert/update/delete the contact.\r\nReason: " + the
+    // server's message, or the load failure.
     bool add(gateway_connection& database, QString& reason);
     bool update(gateway_connection& database, QString& reason);
     bool remove(gateway_connection& database, QString& reason);
