@@ -129,7 +129,9 @@ Tlogs& TStartup::open_log() {
 void TStartup::set_data_module(std::unique_ptr<TDataModule1> data_module) {
     data_module_ = std::move(data_module);
     TCFG& cfg = data_module_->cfg;
-    cfg.file_name = program_ini_path(program_path_);
+    cfg.file_name = profile_.settings_file_name.isEmpty()
+                        ? program_ini_path(program_path_)
+                        : local_file_path(program_path_, profile_.settings_file_name);
     cfg.read(current_workstation_facts());
     cfg.application_kind = profile_.application_kind;
     data_module_->Database1.alias = cfg.database;
@@ -141,6 +143,8 @@ void TStartup::set_data_module(std::unique_ptr<TDataModule1> data_module) {
             {bytes, std::size_t(isf.size())}, ink::CompressionCode::maximum);
         return QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
     };
+    if (profile_.configure_data_module)
+        profile_.configure_data_module(*data_module_);
 }
 
 login_outcome TStartup::login(Tlogon_dialog& window) {

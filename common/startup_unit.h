@@ -40,6 +40,10 @@ struct program_profile {
     bool connecting_notice_for_main_window = true;
     // doctordesk and frontdesk reopen a lost link; the others never do.
     bool reconnects = true;
+    // The settings file beside the program; empty: the program's name + ".ini".
+    QString settings_file_name;
+    // Runs once the data module has read the settings, before the logon.
+    std::function<void(TDataModule1&)> configure_data_module;
 };
 
 program_profile doctordesk_profile();

@@ -10,6 +10,7 @@
 #include "ink/ink_input_panel_unit.h"
 #include "ink/ink_panel_unit.h"
 #include "ink/ink_platform.h"
+#include "letters/letter_windows_unit.h"
 #include "patients/short_formats_unit.h"
 
 #include <QApplication>
@@ -698,8 +699,10 @@ void TForm_progress_notes::add_history_note(const TProgressNotes& note, int& pos
         return made;
     };
     if (note.has_transcription) {
-        // The transcription window opens from here once the program has one.
-        link(QStringLiteral("Transcription"), QStringLiteral("Button_transcription_%1").arg(pn_id));
+        QPushButton* transcription_link =
+            link(QStringLiteral("Transcription"), QStringLiteral("Button_transcription_%1").arg(pn_id));
+        connect(transcription_link, &QPushButton::clicked, this,
+                [this, pn_id] { show_transcription_details(*database_, pn_id, this); });
     }
     QPushButton* duplicate_link =
         link(QStringLiteral("Duplicate"), QStringLiteral("Button_duplicate_%1").arg(pn_id));

@@ -10,6 +10,7 @@
 #include "doctor/unsigned_documents_unit.h"
 #include "frontdesk/day_sheets_templates_form_unit.h"
 #include "ink/ink_input_panel_unit.h"
+#include "letters/letter_windows_unit.h"
 #include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
@@ -105,6 +106,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     TabSheet_contacts = add_tab(PageControl2, "TabSheet_contacts", "Contacts");
     TabSheet_settings = add_tab(PageControl2, "TabSheet_settings", "Settings");
     configuration_layout->addWidget(PageControl2);
+    add_letter_pages(PageControl1, TabSheet_transcriptions, TabSheet_contacts, data_module);
     auto* settings_layout = new QVBoxLayout(TabSheet_settings);
     settings_layout->setSpacing(10);
     Button_doctor_information =

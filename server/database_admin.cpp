@@ -41,6 +41,8 @@ QString role_of_kind(UserKind kind) {
         return QStringLiteral("quillchart_medical");
     case UserKind::office_staff:
         return QStringLiteral("quillchart_office");
+    case UserKind::transcription:
+        return QStringLiteral("quillchart_transcription");
     }
     throw AdminError(QStringLiteral("Unknown user kind"));
 }
@@ -100,7 +102,8 @@ void create_database(const LocalCluster& cluster) {
         if (server->query(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = 'quillchart_owner'")).isEmpty())
             server->execute(QStringLiteral("CREATE ROLE quillchart_owner NOLOGIN"));
         for (const UserKind kind :
-             {UserKind::sysadmin, UserKind::medical_staff, UserKind::office_staff})
+             {UserKind::sysadmin, UserKind::medical_staff, UserKind::office_staff,
+              UserKind::transcription})
             if (!login_exists(*server, role_of_kind(kind)))
                 server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(role_of_kind(kind)));
         // The logins of the system are members of quillchart_logins (which holds nothing);
@@ -222,7 +225,7 @@ void apply_login_settings(PgSession& database) {
         "JOIN pg_auth_members m ON m.member = r.oid "
         "JOIN pg_roles g ON g.oid = m.roleid "
         "WHERE r.rolcanlogin AND g.rolname IN ('quillchart_sysadmin', 'quillchart_medical', "
-        "'quillchart_office')"));
+        "'quillchart_office', 'quillchart_transcription')"));
     for (const QStringList& login : logins)
         database.execute(
             QStringLiteral("ALTER ROLE %1 SET statement_timeout = %2")

@@ -16,7 +16,7 @@ struct Migration {
     QString sql;
 };
 
-enum class UserKind { sysadmin = 1, medical_staff = 2, office_staff = 4 };
+enum class UserKind { sysadmin = 1, medical_staff = 2, office_staff = 4, transcription = 8 };
 
 struct NewUser {
     QString login_name;

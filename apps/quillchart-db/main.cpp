@@ -37,7 +37,7 @@ const char* const help_text = R"(Commands:
               does not exist (exit 4).
   upgrade     Apply the pending migrations, each in one transaction.
   add-user    Add a user of the system with a server login of its own:
-              --login NAME --kind 1|2|4 (Sysadmin, Medical Staff, Office Staff)
+              --login NAME --kind 1|2|4|8 (Sysadmin, Medical Staff, Office Staff, Transcription)
               [--first-name T] [--last-name T]; the password as for init.
   seed-demo   Add the demo users (one of each kind, two doctors) and the demo
               data. Their passwords are generated and kept in demo-logins.txt in
@@ -154,6 +154,7 @@ const DemoUser demo_users[] = {
     {"dr_smith", UserKind::medical_staff, "Sarah", "Smith"},
     {"dr_jones", UserKind::medical_staff, "Robert", "Jones"},
     {"frontdesk", UserKind::office_staff, "Olivia", "Reyes"},
+    {"typist", UserKind::transcription, "Tara", "Quinn"},
 };
 
 QString kind_name(UserKind kind) {
@@ -164,6 +165,8 @@ QString kind_name(UserKind kind) {
         return QStringLiteral("Medical Staff");
     case UserKind::office_staff:
         return QStringLiteral("Office Staff");
+    case UserKind::transcription:
+        return QStringLiteral("Transcription");
     }
     return {};
 }
@@ -309,8 +312,9 @@ int run(const QCommandLineParser& parser) {
     if (command == QLatin1String("add-user")) {
         bool kind_ok = false;
         const int kind = parser.value(QStringLiteral("kind")).toInt(&kind_ok);
-        if (!kind_ok || (kind != 1 && kind != 2 && kind != 4))
-            throw AdminError(QStringLiteral("--kind takes 1 (Sysadmin), 2 (Medical Staff) or 4 (Office Staff)."));
+        if (!kind_ok || (kind != 1 && kind != 2 && kind != 4 && kind != 8))
+            throw AdminError(QStringLiteral("--kind takes 1 (Sysadmin), 2 (Medical Staff), 4 (Office "
+                                            "Staff) or 8 (Transcription)."));
         std::optional<QString> password = password_from_caller(parser);
         if (!password)
             throw AdminError(QStringLiteral("Give the new user's password (QUILLCHART_ADMIN_PASSWORD or --password-stdin)."));
@@ -453,7 +457,7 @@ int main(int argc, char* argv[]) {
          QStringLiteral("name"), QStringLiteral("admin")},
         {QStringLiteral("password-stdin"), QStringLiteral("Read the new login's password from standard input.")},
         {QStringLiteral("login"), QStringLiteral("add-user: the login name."), QStringLiteral("name")},
-        {QStringLiteral("kind"), QStringLiteral("add-user: 1, 2 or 4."), QStringLiteral("kind")},
+        {QStringLiteral("kind"), QStringLiteral("add-user: 1, 2, 4 or 8."), QStringLiteral("kind")},
         {QStringLiteral("first-name"), QStringLiteral("add-user: first name."), QStringLiteral("text")},
         {QStringLiteral("last-name"), QStringLiteral("add-user: last name."), QStringLiteral("text")},
         {QStringLiteral("timeout"), QStringLiteral("statement-timeout: the new timeout."),

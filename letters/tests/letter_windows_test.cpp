@@ -1,0 +1,316 @@
+#include "../../patients/tests/patient_test_support.h"
+#include "common/messages_unit.h"
+#include "common/result_table_model_unit.h"
+#include "letters/letter_windows_unit.h"
+#include "letters/transcription_unit.h"
+#include "smtp_sink.h"
+#include "text/rich_edit_unit.h"
+#include "text/rtf_unit.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace quillchart::test {
+namespace {
+
+void ensure_application() {
+    static int argc = 1;
+    static char name[] = "letters_windows_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    (void)application;
+}
+
+void screenshot(QWidget& window, const char* name) {
+    const QByteArray folder = qgetenv("QC_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/trans17-%1.png").arg(QLatin1String(name)));
+}
+
+std::unique_ptr<TDataModule1> doctor_module() {
+    auto module = std::make_unique<TDataModule1>();
+    module->Database1.alias = testing::test_environment().dsn;
+    QString reason;
+    const auto& login = testing::test_environment().medical;
+    if (!module->connect_user(login.login, login.password, reason))
+        throw std::runtime_error(reason.toStdString());
+    return module;
+}
+
+const testing::TestLogin& panel_typist() {
+    static const testing::TestLogin login = [] {
+        const testing::TestLogin made{QStringLiteral("qc_typist_panel"), QStringLiteral("Pw-") + unique_word(12)};
+        auto database = superuser();
+        database->query(QStringLiteral("DELETE FROM quillchart.table_users WHERE login_name = $1"), {made.login});
+        database->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(database->quote_identifier(made.login)));
+        server::add_user(*database, {made.login, server::UserKind::transcription, QStringLiteral("Pat"),
+                                     QStringLiteral("Typist"), made.password});
+        return made;
+    }();
+    return login;
+}
+
+int typed_note(gateway_connection& doctor, gateway_connection& typist, int patient, const QString& text) {
+    const result_set saved = doctor.execute(
+        std::move(procedure_call(QStringLiteral("sp_progress_notes_save"))
+                      .integer(patient)
+                      .text(QString())
+                      .text(QString())
+                      .integer(1)
+                      .text(QString())
+                      .output(QStringLiteral("@pn_id"), sql_type::integer)
+                      .output(QStringLiteral("@str_result"), sql_type::text)));
+    const int pn_id = saved.value(0, QStringLiteral("pn_id")).toInt();
+    QString reason;
+    if (!update_transcription(typist, pn_id, QString::fromLatin1(text::plain_text_to_rtf(text)), 1, reason))
+        throw std::runtime_error(reason.toStdString());
+    return pn_id;
+}
+
+int status_of(int pn_id) {
+    return server_value(QStringLiteral("SELECT status FROM quillchart.table_patient_info_notes_transcription "
+                                       "WHERE pn_id = $1::integer"),
+                        {QString::number(pn_id)})
+        .toInt();
+}
+
+bool select_row(QTableView* grid, const result_table_model* model, const QString& column, const QVariant& value) {
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->result().value(row, column) == value) {
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+            return true;
+        }
+    return false;
+}
+
+TEST(letter_windows, the_doctor_sends_back_and_approves_transcriptions) {
+    ensure_application();
+    auto module = doctor_module();
+    auto typist = connect_as(panel_typist());
+    const int patient = add_patient(module->Database1, new_patient(QStringLiteral("Approve"), unique_word(8),
+                                                                   module->user.user_id));
+    const int pn_id = typed_note(module->Database1, *typist, patient, QStringLiteral("Typed by the transcriber."));
+    TRecorded_messages messages;
+
+    TTranscriptions_panel panel(*module);
+    ASSERT_TRUE(panel.refresh());
+    ASSERT_TRUE(select_row(panel.Grid_transcriptions, panel.Query_transcriptions, QStringLiteral("pn_id"), pn_id));
+    EXPECT_EQ(panel.Editor->RichEdit1->toPlainText(), QStringLiteral("Typed by the transcriber."));
+    screenshot(panel, "transcriptions-tab");
+
+    messages.answers = {Answer::yes};
+    ASSERT_TRUE(panel.send_back()) << text_of(messages.texts().join(QLatin1Char('|')));
+    EXPECT_TRUE(messages.asked.contains(QStringLiteral("Do you want to send back this transcription to the transcriber.")));
+    EXPECT_EQ(status_of(pn_id), 0);
+    EXPECT_FALSE(select_row(panel.Grid_transcriptions, panel.Query_transcriptions, QStringLiteral("pn_id"), pn_id));
+
+    QString reason;
+    ASSERT_TRUE(update_transcription(*typist, pn_id, QString::fromLatin1(text::plain_text_to_rtf(QStringLiteral("Second go."))), 1, reason));
+    ASSERT_TRUE(panel.refresh());
+    ASSERT_TRUE(select_row(panel.Grid_transcriptions, panel.Query_transcriptions, QStringLiteral("pn_id"), pn_id));
+    panel.Editor->RichEdit1->moveCursor(QTextCursor::End);
+    panel.Editor->RichEdit1->insertPlainText(QStringLiteral(" Checked."));
+    messages.answers = {Answer::yes};
+    ASSERT_TRUE(panel.approve());
+    EXPECT_EQ(status_of(pn_id), 2);
+
+    TForm_transcription_details details;
+    ASSERT_TRUE(details.load(module->Database1, pn_id));
+    EXPECT_EQ(details.Label_status->text(), QStringLiteral("Approved"));
+    EXPECT_EQ(details.Label_author->text(), QStringLiteral("Test Doctor"));
+    EXPECT_EQ(details.RichEdit_transcription->toPlainText(), QStringLiteral("Second go. Checked."));
+    screenshot(details, "transcription-details");
+
+    TForm_transcription_details missing;
+    EXPECT_FALSE(missing.load(module->Database1, -5));
+    EXPECT_EQ(missing.RichEdit_transcription->toPlainText(),
+              QStringLiteral("Unable to load the transcription information.\nReason: ") + transcription_not_found);
+}
+
+TEST(letter_windows, contacts_tab_adds_and_renames) {
+    ensure_application();
+    auto module = doctor_module();
+    TRecorded_messages messages;
+    TContacts_panel panel(*module);
+    panel.CheckBox_open->setChecked(true);
+    const QString name = QStringLiteral("Pharma ") + unique_word(6);
+
+    TForm_contact add(TForm_contact::mode::add);
+    add.Edit_name->setText(QStringLiteral("  ") + name + QStringLiteral(" "));
+    add.Edit_e_mail->setText(QStringLiteral("orders@pharma.example"));
+    add.CheckBox_lab->setChecked(true);
+    add.CheckBox_pharmacy->setChecked(true);
+    ASSERT_TRUE(panel.add_contact(&add)) << text_of(messages.texts().join(QLatin1Char('|')));
+    EXPECT_TRUE(messages.contains(QStringLiteral("Contact Added to the database.")));
+    const int row = panel.Grid_contacts->currentIndex().row();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(panel.Query_contacts->result().value(row, QStringLiteral("c_name")).toString(), name);
+    EXPECT_EQ(panel.Query_contacts->result().value(row, QStringLiteral("c_category")).toString(), QStringLiteral("AL"));
+    screenshot(panel, "contacts-tab");
+
+    TForm_contact edit(TForm_contact::mode::edit);
+    edit.fill({});
+    edit.Edit_name->setText(name + QStringLiteral(" East"));
+    edit.CheckBox_consult->setChecked(true);
+    ASSERT_TRUE(panel.edit_contact(&edit)) << text_of(messages.texts().join(QLatin1Char('|')));
+    EXPECT_EQ(server_value(QStringLiteral("SELECT c_category FROM quillchart.table_contacts WHERE c_name = $1"),
+                           {name + QStringLiteral(" East")}),
+              QStringLiteral("C"));
+    EXPECT_EQ(server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_contacts WHERE c_name = $1"), {name}),
+              QStringLiteral("0"));
+
+    // Only pharmacies: the renamed consultant no longer shows.
+    panel.CheckBox_consult->setChecked(false);
+    EXPECT_FALSE(select_row(panel.Grid_contacts, panel.Query_contacts, QStringLiteral("c_name"), name + QStringLiteral(" East")));
+    panel.CheckBox_consult->setChecked(true);
+    ASSERT_TRUE(select_row(panel.Grid_contacts, panel.Query_contacts, QStringLiteral("c_name"), name + QStringLiteral(" East")));
+    messages.answers = {Answer::yes};
+    ASSERT_TRUE(panel.delete_contact());
+    EXPECT_TRUE(messages.asked.contains(QStringLiteral("You will delete the contact: ") + name +
+                                        QStringLiteral(" East\r\nDo you want to continue?")));
+}
+
+// The letter: from a template, to a consultant picked from the contacts, filed as an RTF
+// document of the patient and e-mailed to the local SMTP server.
+TEST(letter_windows, a_referral_letter_is_filed_and_mailed) {
+    ensure_application();
+    auto module = doctor_module();
+    module->user.e_mail = QStringLiteral("dr.test@clinic.example");
+    TRecorded_messages messages;
+    const int patient = add_patient(module->Database1, new_patient(QStringLiteral("Ørsted"), unique_word(8),
+                                                                   module->user.user_id));
+    const QString consultant = QStringLiteral("Lee ") + unique_word(6);
+    TContact contact;
+    contact.name = consultant;
+    contact.address = {QStringLiteral("Cardiology, 4 Hill Road"), QStringLiteral("Springfield")};
+    contact.e_mail = QStringLiteral("lee@consult.example");
+    contact.category = QStringLiteral("C");
+    QString reason;
+    ASSERT_TRUE(contact.add(module->Database1, reason)) << text_of(reason);
+    const QString template_name = QStringLiteral("Referral ") + unique_word(5);
+    const result_set added = module->Database1.execute(
+        std::move(procedure_call(QStringLiteral("sp_template_add_template"))
+                      .integer(1)
+                      .integer(module->user.user_id)
+                      .text(template_name)
+                      .text(QStringLiteral("Dear colleague,\nThank you for seeing this patient with chest pain."))
+                      .output(QStringLiteral("@str_result"), sql_type::text)));
+    ASSERT_EQ(added.value(0, QStringLiteral("str_result")).toString(), QString());
+    const result_set templates = module->Database1.execute(std::move(
+        procedure_call(QStringLiteral("sp_template_select_by_category")).integer(1).integer(0).integer(1)));
+    int template_id = 0;
+    for (int row = 0; row < templates.row_count(); ++row)
+        if (templates.value(row, QStringLiteral("template_name")).toString() == template_name)
+            template_id = templates.value(row, QStringLiteral("template_id")).toInt();
+    ASSERT_NE(template_id, 0);
+
+    TForm_rich_editor editor(*module, letter_patient{patient, QStringLiteral("000214"), QStringLiteral("Ørsted"),
+                                                     QStringLiteral("Anna")});
+    TForm_contact_list picker(module->Database1, TForm_contact_list::use::contact_info);
+    ASSERT_TRUE(picker.load());
+    ASSERT_TRUE(select_row(picker.Grid_contacts, picker.Query_contacts, QStringLiteral("c_name"), consultant));
+    EXPECT_TRUE(picker.Memo_details->toPlainText().startsWith(QStringLiteral("Name: ") + consultant));
+    editor.insert_contact_lines(picker.contact_info());
+    editor.Editor->insert_lines({QString(), QString()});
+    editor.Editor->RichEdit1->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(editor.insert_template(template_id));
+    const QString letter = editor.Editor->RichEdit1->toPlainText();
+    EXPECT_TRUE(letter.startsWith(QStringLiteral("Dr. ") + consultant + QStringLiteral("\nCardiology, 4 Hill Road\nSpringfield\n")))
+        << text_of(letter);
+    EXPECT_TRUE(letter.endsWith(QStringLiteral("Dear colleague,\nThank you for seeing this patient with chest pain.")));
+
+    // Filing needs a category, asked for before any question.
+    EXPECT_FALSE(editor.save_to_patient_file());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Please select the category before save the document.")));
+    EXPECT_TRUE(messages.asked.isEmpty());
+    editor.set_category(0);
+    messages.answers = {Answer::yes};
+    int doc_id = 0;
+    ASSERT_TRUE(editor.save_to_patient_file(&doc_id)) << text_of(messages.texts().join(QLatin1Char('|')));
+    EXPECT_TRUE(messages.asked.last().contains(QStringLiteral("Patient Last Name: Ørsted")));
+    EXPECT_FALSE(editor.Editor->modified());
+    const auto stored = superuser()->query(
+        QStringLiteral("SELECT _format, _category, convert_from(content, 'UTF8') FROM quillchart.table_scanned_doc "
+                       "WHERE doc_id = $1::integer"),
+        {QString::number(doc_id)});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0], QStringLiteral("RTF"));
+    EXPECT_EQ(stored[0][1], QStringLiteral("0"));
+    EXPECT_EQ(text::rtf_to_plain_text(stored[0][2].toLatin1()), letter);
+
+    // E-mailed to the consultant picked for To.
+    smtp_sink server;
+    module->cfg.e_mail_smtp_server = QStringLiteral("127.0.0.1");
+    module->cfg.e_mail_smtp_port = server.port();
+    TForm_contact_list addresses(module->Database1, TForm_contact_list::use::addresses);
+    ASSERT_TRUE(addresses.load());
+    ASSERT_TRUE(select_row(addresses.Grid_contacts, addresses.Query_contacts, QStringLiteral("c_name"), consultant));
+    addresses.Grid_contacts->selectionModel()->select(addresses.Grid_contacts->currentIndex(),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    editor.Edit_to->setText(append_recipients(editor.Edit_to->text(), addresses.addresses()));
+    EXPECT_EQ(editor.Edit_to->text(), consultant + QStringLiteral("<lee@consult.example>"));
+    editor.Edit_subject->setText(QStringLiteral("Referral: Anna Ørsted"));
+    editor.Panel_e_mail->show();
+    screenshot(editor, "editor");
+    ASSERT_TRUE(editor.send_e_mail()) << text_of(messages.texts().join(QLatin1Char('|')));
+    EXPECT_TRUE(messages.contains(QStringLiteral("The e-mail was successfully sent.")));
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front()[QStringLiteral("to")].toArray(), QJsonArray({QStringLiteral("lee@consult.example")}));
+    const QString content = received.front()[QStringLiteral("content")].toString();
+    EXPECT_TRUE(content.contains(QStringLiteral("From: \"Test Doctor\" <dr.test@clinic.example>")))
+        << text_of(content.left(400));
+    const QString body = QString::fromUtf8(QByteArray::fromBase64(content.section(QStringLiteral("\r\n\r\n"), 1).toLatin1()));
+    EXPECT_EQ(body, QString(letter).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+
+    // A server that is gone: the status line and the message say so.
+    module->cfg.e_mail_smtp_port = 1;
+    messages.shown.clear();
+    EXPECT_FALSE(editor.send_e_mail());
+    EXPECT_EQ(editor.Label_status->text(), QStringLiteral("e-mail error"));
+    EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("Unable to send the e-mail.\r\nMsg: Cannot connect")))
+        << text_of(messages.texts().join(QLatin1Char('|')));
+
+    // Closing with unsaved changes asks; "Cancel" keeps the window.
+    editor.Editor->RichEdit1->insertPlainText(QStringLiteral(" P.S."));
+    messages.answers = {Answer::cancel};
+    EXPECT_FALSE(editor.close());
+    EXPECT_EQ(messages.asked.last(), QStringLiteral("Save changes to Untitled?"));
+    messages.answers = {Answer::no};
+    EXPECT_TRUE(editor.close());
+}
+
+TEST(letter_windows, mail_setup_refuses_a_port_that_is_not_a_number) {
+    ensure_application();
+    TRecorded_messages messages;
+    TCFG cfg;
+    TForm_mail_setup setup(cfg);
+    setup.Edit_smtp_server->setText(QStringLiteral(" mail.clinic.example "));
+    setup.Edit_port->setText(QStringLiteral("25a"));
+    setup.accept();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Incorrect SMTP Port.")));
+    EXPECT_EQ(cfg.e_mail_smtp_server, QStringLiteral("smtp.example.com"));
+    setup.Edit_port->setText(QStringLiteral(" 587 "));
+    setup.Memo_signature->setPlainText(QStringLiteral("Dr. Test\nSpringfield Clinic"));
+    setup.accept();
+    EXPECT_EQ(cfg.e_mail_smtp_server, QStringLiteral("mail.clinic.example"));
+    EXPECT_EQ(cfg.e_mail_smtp_port, 587);
+    EXPECT_EQ(cfg.personnel_signature, QStringList({QStringLiteral("Dr. Test"), QStringLiteral("Springfield Clinic")}));
+}
+
+} // namespace
+} // namespace quillchart::test
