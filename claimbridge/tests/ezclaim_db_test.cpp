@@ -1,6 +1,7 @@
 // The EZClaim database through the SQLite ODBC driver: its data source, the claims and items
 // a transfer writes in each mode, and what a failed transfer leaves (nothing, on either side).
 
+#include "claimbridge/ezclaim_bill_lists_unit.h"
 #include "claimbridge/ezclaim_transfer_unit.h"
 #include "ezclaim_test_support.h"
 
@@ -93,7 +94,7 @@ TEST_F(EzclaimTransfer, OneItemPerClaimWritesAClaimAndItsItemForEachBill) {
     EXPECT_DOUBLE_EQ(item_rows.value(0, QStringLiteral("Charges")).toDouble(), 82.5);
     EXPECT_EQ(item_rows.value(0, QStringLiteral("EMG")).toString(), QStringLiteral("Y"));
     for (const transfer_bill& bill : bills)
-        EXPECT_EQ(bill_status(bill.bill_id), 10);
+        EXPECT_EQ(status_of_bill(bill.bill_id), 10);
 }
 
 TEST_F(EzclaimTransfer, BillsOfTheSameTimeShareAClaimOnItsDiagnosisLines) {
@@ -121,7 +122,7 @@ TEST_F(EzclaimTransfer, BillsOfTheSameTimeShareAClaimOnItsDiagnosisLines) {
     EXPECT_EQ(item_rows.value(2, QStringLiteral("ClaimID")), claim_rows.value(1, QStringLiteral("ClaimID")));
     EXPECT_TRUE(item_rows.value(0, QStringLiteral("Place")).isNull()); // defaults not asked for
     for (const transfer_bill& bill : bills)
-        EXPECT_EQ(bill_status(bill.bill_id), 10);
+        EXPECT_EQ(status_of_bill(bill.bill_id), 10);
 }
 
 // A run that fails after part of it is written leaves no claim in EZClaim and no bill
@@ -171,7 +172,7 @@ TEST_F(EzclaimTransfer, AFailedRunLeavesBothSidesAsTheyWere) {
         EXPECT_EQ(claims().row_count(), 0) << run.what;
         EXPECT_EQ(items().row_count(), 0) << run.what;
         for (std::size_t n = 0; n < bills.size(); ++n)
-            EXPECT_EQ(bill_status(bills[n].bill_id),
+            EXPECT_EQ(status_of_bill(bills[n].bill_id),
                       run.bill_billed_first && n + 1 == bills.size() ? 1 : 0)
                 << run.what;
         EXPECT_FALSE(ezclaim.database.in_transaction()) << run.what;
@@ -191,8 +192,8 @@ TEST_F(EzclaimTransfer, AnItemAlreadyInEzclaimIsSkippedAndTheOthersGoOn) {
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.messages, QStringList{QStringLiteral("A Item with same information is already created.")});
     EXPECT_EQ(claims().row_count(), 2);
-    EXPECT_EQ(bill_status(again.bill_id), 0);
-    EXPECT_EQ(bill_status(other.bill_id), 10);
+    EXPECT_EQ(status_of_bill(again.bill_id), 0);
+    EXPECT_EQ(status_of_bill(other.bill_id), 10);
 
     // An item added to a claim by hand ("Add as Item") has no diagnosis line.
     int item_id = 0;
@@ -202,7 +203,7 @@ TEST_F(EzclaimTransfer, AnItemAlreadyInEzclaimIsSkippedAndTheOthersGoOn) {
     ASSERT_TRUE(add_bill_as_item(ezclaim.database, *office, target, result.claim_ids.value(0),
                                  extra, false, item_id, message))
         << text_of(message);
-    EXPECT_EQ(bill_status(extra.bill_id), 10);
+    EXPECT_EQ(status_of_bill(extra.bill_id), 10);
     EXPECT_FALSE(add_bill_as_item(ezclaim.database, *office, target, result.claim_ids.value(0),
                                   extra, false, item_id, message));
     EXPECT_EQ(message, QStringLiteral("A Item with same information is already created."));
@@ -287,6 +288,18 @@ TEST(EzclaimAccessFile, WritesAreRefusedUpFront) {
     const transfer_result result =
         transfer_bills(database, unused, TEZClaim_Patient(), {transfer_bill{1, {}, {}, {}}}, {});
     EXPECT_EQ(result.messages, QStringList{refusal});
+}
+
+} // namespace
+} // namespace quillchart::test
+
+namespace quillchart::test {
+namespace {
+
+TEST(ClaimbridgeLists, ThePatientListStatementCarriesTheDayAsEightDigits) {
+    EXPECT_EQ(sp_bill_select_patient_list_from_EZClaim_interface_call(false, false, QDate(2008, 3, 5))
+                  .statement_text(),
+              QStringLiteral("exec sp_bill_select_patient_list_from_EZClaim_interface 0, 0, '20080305'"));
 }
 
 } // namespace

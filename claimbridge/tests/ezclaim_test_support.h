@@ -43,7 +43,7 @@ struct ezclaim_file {
     }
 };
 
-inline int bill_status(int bill_id) {
+inline int status_of_bill(int bill_id) {
     return server_value(QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
                         {QString::number(bill_id)})
         .toInt();

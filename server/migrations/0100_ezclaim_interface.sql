@@ -8,12 +8,28 @@
 --   have one.
 -- * Every text argument is checked against its limit first (check_length).
 
+-- The day the lists narrow to, sent as eight digits year, month, day ("20080305"); null for
+-- anything else.
+CREATE FUNCTION bill_list_day(day_text text) RETURNS date
+    LANGUAGE plpgsql STABLE
+    SET search_path = quillchart, pg_temp
+AS $$
+BEGIN
+    IF day_text IS NULL OR day_text !~ '^[0-9]{8}$' THEN
+        RETURN NULL;
+    END IF;
+    RETURN to_date(day_text, 'YYYYMMDD');
+EXCEPTION WHEN OTHERS THEN
+    RETURN NULL;
+END
+$$;
+
 -- The patients of the left side of claimbridge. pending_only 1: only patients with an open
 -- bill; by_date 1: only patients with a bill (open, with pending_only) that starts on
--- the_date.
+-- the day.
 CREATE FUNCTION sp_bill_select_patient_list_from_EZClaim_interface(pending_only integer,
                                                                    by_date integer,
-                                                                   the_date date)
+                                                                   day_text text)
     RETURNS TABLE (patient_id integer, last_name text, first_name text, middle_name text,
                    dob timestamp(0))
     LANGUAGE plpgsql STABLE SECURITY DEFINER
@@ -22,6 +38,7 @@ AS $$
 DECLARE
     viewer record;
     only_open boolean := coalesce(pending_only, 0) <> 0;
+    the_date date := bill_list_day(check_length(day_text, 8, 'date'));
     on_date boolean := coalesce(by_date, 0) = 1 AND the_date IS NOT NULL;
 BEGIN
     SELECT * INTO viewer FROM session_viewer();
@@ -43,19 +60,20 @@ BEGIN
     ORDER BY lower(p.last_name), lower(p.first_name), lower(p.middle_name), p.patient_id;
 END
 $$;
-GRANT EXECUTE ON FUNCTION sp_bill_select_patient_list_from_EZClaim_interface(integer, integer, date)
+GRANT EXECUTE ON FUNCTION sp_bill_select_patient_list_from_EZClaim_interface(integer, integer, text)
     TO quillchart_medical, quillchart_office;
 
 -- The open bills (0 and 10) of one patient by start time; with by_date 1 those that start
--- on the_date. No rows for a patient the caller may not see.
+-- on the day. No rows for a patient the caller may not see.
 CREATE FUNCTION sp_bill_get_list_by_patient(the_patient_id integer, by_date integer,
-                                            the_date date)
+                                            day_text text)
     RETURNS TABLE (bill_id integer, patient_id integer, start_time timestamp(0),
                    doctor_in text, icd_code text, cpt_code text, status integer)
     LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = quillchart, pg_temp
 AS $$
 DECLARE
+    the_date date := bill_list_day(check_length(day_text, 8, 'date'));
     on_date boolean := coalesce(by_date, 0) = 1 AND the_date IS NOT NULL;
 BEGIN
     IF NOT check_patient_access(the_patient_id) THEN
@@ -69,7 +87,7 @@ BEGIN
     ORDER BY b.start_time, b.bill_id;
 END
 $$;
-GRANT EXECUTE ON FUNCTION sp_bill_get_list_by_patient(integer, integer, date)
+GRANT EXECUTE ON FUNCTION sp_bill_get_list_by_patient(integer, integer, text)
     TO quillchart_medical, quillchart_office;
 
 -- The ids of the patients the caller may see, with their primary doctor, by name: the list
