@@ -2,6 +2,8 @@
 // patient, transferred as claims, marked waiting and then billed; the searches that find
 // nobody; a patient brought over from EZClaim.
 #include "claimbridge/Form_main_EZClaim_interface_unit.h"
+#include "claimexport/Form_patient_exporter_unit.h"
+#include "claimimport/Form_patient_importer_unit.h"
 #include "common/messages_unit.h"
 #include "ezclaim_test_support.h"
 
@@ -10,6 +12,10 @@
 #include <QPlainTextEdit>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTableView>
 #include <QtTest>
@@ -106,7 +112,9 @@ private slots:
         QCOMPARE(status_of_bill(second_id), 10);
         // Waiting bills stay on the list, drawn blue.
         QCOMPARE(w.bills().row_count(), 2);
-        const QModelIndex waiting = w.Grid_bills->model()->index(1, 1);
+        // The current row is drawn bold and black; the other one shows the colour.
+        QCOMPARE(w.current_row(w.Grid_bills), 1);
+        const QModelIndex waiting = w.Grid_bills->model()->index(0, 1);
         QCOMPARE(w.Grid_bills->model()->data(waiting, Qt::ForegroundRole).value<QColor>(),
                  QColor(Qt::blue));
         QVERIFY(w.Grid_bills->model()->data(waiting, Qt::FontRole).value<QFont>().underline());
@@ -217,6 +225,68 @@ private slots:
                  QStringLiteral("M-1"));
         QCOMPARE(w.patients().value(w.current_row(w.Grid_patients), QStringLiteral("last_name")).toString(),
                  last);
+    }
+
+    // The two patient-list tools on their windows: a test import that reports the line it
+    // rejects and writes nothing, and a tab-separated export.
+    void patient_list_tools_show_their_reports() {
+        TRecorded_messages messages;
+        const auto& environment = testing::test_environment();
+        QTemporaryDir folder;
+        {
+        TForm_patient_importer importer(QStringLiteral("text"), folder.path(),
+                                        folder.filePath(QStringLiteral("odbc.ini")));
+        QVERIFY(importer.PageControl->isTabVisible(1));
+        QVERIFY(!importer.PageControl->isTabVisible(2));
+        importer.database.alias = environment.dsn;
+        importer.Edit_user->setText(environment.office.login);
+        importer.Edit_password->setText(environment.office.password);
+        QVERIFY(importer.Button_connectClick());
+        const QString tag = QStringLiteral("Tool") + unique_word();
+        importer.load_source_text(QStringLiteral("\"%1\";\"Ann\";\"\";\"12/31/1970\";\"M\"\n"
+                                                 "\"%1b\";\"Day\";\"\";\"31/12/1970\";\"M\"\n").arg(tag),
+                                  QStringLiteral("patients.txt"));
+        for (const char* field : {"Last Name", "First Name", "Middle Name", "DOB", "Sex"})
+            importer.add_field(QLatin1String(field));
+        importer.Button_checkClick();
+        QCOMPARE(importer.Grid_result->rowCount(), 2);
+        importer.import_text(true);
+        const QString report = importer.Memo_text_result->toPlainText();
+        QVERIFY2(report.contains(QStringLiteral("Invalid DOB 31/12/1970")), qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("Can not import line 2")));
+        QCOMPARE(server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_patients "
+                                             "WHERE last_name LIKE $1"), {tag + QStringLiteral("%")}),
+                 QStringLiteral("0"));
+        importer.PageControl->setCurrentIndex(1);
+        importer.resize(1200, 720);
+        importer.show();
+        screenshot(importer, "ez22-claimimport.png");
+        } // the importer keeps the chosen fields for the exporter when it closes
+
+        TForm_patient_exporter exporter(QStringLiteral("TEXT"), folder.path(),
+                                        folder.filePath(QStringLiteral("odbc.ini")));
+        exporter.database.alias = environment.dsn;
+        exporter.Edit_user->setText(environment.office.login);
+        exporter.Edit_password->setText(environment.office.password);
+        QVERIFY(exporter.Button_connectClick());
+        QCOMPARE(exporter.chosen_fields(), (QStringList{QStringLiteral("Last Name"), QStringLiteral("First Name"),
+                                                        QStringLiteral("Middle Name"), QStringLiteral("DOB"),
+                                                        QStringLiteral("Sex")}));
+        exporter.Edit_destination->setText(folder.filePath(QStringLiteral("missing/out.txt")));
+        exporter.export_text();
+        QCOMPARE(exporter.Memo_text_result->toPlainText(), QStringLiteral("Please check the destination folder."));
+        exporter.ComboBox_delimiter->setCurrentIndex(2);
+        exporter.Edit_destination->setText(folder.filePath(QStringLiteral("out.txt")));
+        exporter.export_text();
+        QVERIFY2(exporter.Memo_text_result->toPlainText().endsWith(QStringLiteral("Process Finished.")),
+                 qPrintable(exporter.Memo_text_result->toPlainText()));
+        QFile out(folder.filePath(QStringLiteral("out.txt")));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(out.readLine().count('\t') == 4);
+        exporter.PageControl->setCurrentIndex(1);
+        exporter.resize(1200, 720);
+        exporter.show();
+        screenshot(exporter, "ez22-claimexport.png");
     }
 };
 
