@@ -52,13 +52,14 @@ QString person_text(const QString& first, const QString& middle, const QString& 
 } // namespace
 
 TForm_main_EZClaim_interface::TForm_main_EZClaim_interface(TDataModule1& module,
-                                                           QString settings_path,
-                                                           QString odbc_ini, QWidget* parent)
+                                                           QString settings_path, QString odbc_ini,
+                                                           QWidget* parent)
     : Tmain_form(QStringLiteral("TForm_main_EZClaim_interface"), module, QString(), parent),
       database_(module.Database1), user_(module.user), settings_path_(std::move(settings_path)),
       settings_(claimbridge_settings::read(settings_path_)) {
-    ezclaim_ = std::make_unique<ezclaim_connection>(
-        settings_.odbc_data_source, ezclaim_data_source::interface_description, std::move(odbc_ini));
+    ezclaim_ = std::make_unique<ezclaim_connection>(settings_.odbc_data_source,
+                                                    ezclaim_data_source::interface_description,
+                                                    std::move(odbc_ini));
     run_dialog = [](QDialog& dialog) { return dialog.exec(); };
     run_billing_form = [this](billing_form_request& request) {
         return open_billing_form(this, database_, user_, request);
@@ -78,12 +79,13 @@ TForm_main_EZClaim_interface::~TForm_main_EZClaim_interface() {
 
 void TForm_main_EZClaim_interface::save_settings() {
     if (splitter_ && isVisible())
-        settings_.quillchart_box_width = splitter_->sizes().value(0, settings_.quillchart_box_width);
+        settings_.quillchart_box_width =
+            splitter_->sizes().value(0, settings_.quillchart_box_width);
     QString error;
     if (!settings_.write(settings_path_, error))
         if (Tlogs* logs = program_logs())
             logs->write_log(QStringLiteral("Unable to save the settings.\r\nReason: ") + error,
-                           log_type::error);
+                            log_type::error);
 }
 
 void TForm_main_EZClaim_interface::showEvent(QShowEvent* event) {
@@ -113,12 +115,12 @@ void TForm_main_EZClaim_interface::build() {
     DateTimePicker_bill_date->setCalendarPopup(true);
     DateTimePicker_bill_date->setDisplayFormat(short_date_format());
     CheckBox_by_date = check_box(left, "CheckBox_by_date", "Patients with billing on this Date");
-    patients_model_ = new ezclaim_grid_model(
-        {QStringLiteral("last_name"), QStringLiteral("first_name"), QStringLiteral("middle_name"),
-         QStringLiteral("dob")},
-        {QStringLiteral("Last Name"), QStringLiteral("First Name"), QStringLiteral("M. Name"),
-         QStringLiteral("DOB")},
-        this);
+    patients_model_ =
+        new ezclaim_grid_model({QStringLiteral("last_name"), QStringLiteral("first_name"),
+                                QStringLiteral("middle_name"), QStringLiteral("dob")},
+                               {QStringLiteral("Last Name"), QStringLiteral("First Name"),
+                                QStringLiteral("M. Name"), QStringLiteral("DOB")},
+                               this);
     Grid_patients = make_ezclaim_grid(left, "Grid_patients", patients_model_);
     Button_compare = button(left, "Button_compare", "Compare Patients");
     Button_export = button(left, "Button_export", "Export");
@@ -129,12 +131,12 @@ void TForm_main_EZClaim_interface::build() {
     CheckBox_automatic_search->setChecked(true);
     Label_billing_caption = new QLabel(QStringLiteral("Billing for selected patient."), left);
     Label_billing_caption->setObjectName(QStringLiteral("Label_billing_caption"));
-    bills_model_ = new ezclaim_grid_model(
-        {QStringLiteral("start_time"), QStringLiteral("doctor_in"), QStringLiteral("icd_code"),
-         QStringLiteral("cpt_code")},
-        {QStringLiteral("Date Time"), QStringLiteral("Dr. Name"), QStringLiteral("ICD9 Code"),
-         QStringLiteral("CPT Code")},
-        this);
+    bills_model_ =
+        new ezclaim_grid_model({QStringLiteral("start_time"), QStringLiteral("doctor_in"),
+                                QStringLiteral("icd_code"), QStringLiteral("cpt_code")},
+                               {QStringLiteral("Date Time"), QStringLiteral("Dr. Name"),
+                                QStringLiteral("ICD9 Code"), QStringLiteral("CPT Code")},
+                               this);
     bills_model_->striped = true;
     bills_model_->waiting_rows_blue = true;
     Grid_bills = make_ezclaim_grid(left, "Grid_bills", bills_model_);
@@ -167,10 +169,10 @@ void TForm_main_EZClaim_interface::build() {
     left_layout->addLayout(top);
     left_layout->addWidget(Grid_patients, 2);
     auto* patient_buttons = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(Button_compare), static_cast<QWidget*>(Button_export),
-                       static_cast<QWidget*>(Button_search), static_cast<QWidget*>(Button_import),
-                       static_cast<QWidget*>(Button_refresh),
-                       static_cast<QWidget*>(CheckBox_automatic_search)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Button_compare), static_cast<QWidget*>(Button_export),
+          static_cast<QWidget*>(Button_search), static_cast<QWidget*>(Button_import),
+          static_cast<QWidget*>(Button_refresh), static_cast<QWidget*>(CheckBox_automatic_search)})
         patient_buttons->addWidget(w);
     patient_buttons->addStretch(1);
     left_layout->addLayout(patient_buttons);
@@ -296,9 +298,12 @@ void TForm_main_EZClaim_interface::build() {
     });
     connect(Button_search, &QPushButton::clicked, this, [this] { find_ezclaim_patient(); });
     connect(Button_refresh, &QPushButton::clicked, this, [this] { Button_refreshClick(); });
-    connect(Button_billing_details, &QPushButton::clicked, this, [this] { Button_billing_detailsClick(); });
-    connect(Grid_bills, &QTableView::doubleClicked, this, [this] { Button_billing_detailsClick(); });
-    connect(Button_set_as_billed, &QPushButton::clicked, this, [this] { Button_set_as_billedClick(); });
+    connect(Button_billing_details, &QPushButton::clicked, this,
+            [this] { Button_billing_detailsClick(); });
+    connect(Grid_bills, &QTableView::doubleClicked, this,
+            [this] { Button_billing_detailsClick(); });
+    connect(Button_set_as_billed, &QPushButton::clicked, this,
+            [this] { Button_set_as_billedClick(); });
     connect(Button_print_billing_info, &QPushButton::clicked, this,
             [this] { Button_print_billing_infoClick(); });
     connect(Button_compare, &QPushButton::clicked, this, [this] { Button_compareClick(); });
@@ -306,13 +311,15 @@ void TForm_main_EZClaim_interface::build() {
     connect(Button_add_as_item, &QPushButton::clicked, this, [this] { Button_add_as_itemClick(); });
     connect(Button_export, &QPushButton::clicked, this, [this] { Button_exportClick(); });
     connect(Button_import, &QPushButton::clicked, this, [this] { Button_importClick(); });
-    connect(Button_ezclaim_refresh, &QPushButton::clicked, this, [this] { Button_ezclaim_refreshClick(); });
+    connect(Button_ezclaim_refresh, &QPushButton::clicked, this,
+            [this] { Button_ezclaim_refreshClick(); });
     connect(Button_settings, &QPushButton::clicked, this, [this] { Button_settingsClick(); });
     connect(Button_exit, &QPushButton::clicked, this, &QWidget::close);
     connect(Button_add_claim, &QPushButton::clicked, this, [this] { Button_add_claimClick(); });
     connect(Button_edit_claim, &QPushButton::clicked, this, [this] { Button_edit_claimClick(); });
     connect(Grid_claims, &QTableView::doubleClicked, this, [this] { Button_edit_claimClick(); });
-    connect(Button_delete_claim, &QPushButton::clicked, this, [this] { Button_delete_claimClick(); });
+    connect(Button_delete_claim, &QPushButton::clicked, this,
+            [this] { Button_delete_claimClick(); });
     connect(Button_add_item, &QPushButton::clicked, this, [this] { Button_add_itemClick(); });
     connect(Button_edit_item, &QPushButton::clicked, this, [this] { Button_edit_itemClick(); });
     connect(Grid_items, &QTableView::doubleClicked, this, [this] { Button_edit_itemClick(); });
@@ -327,11 +334,21 @@ void TForm_main_EZClaim_interface::report(const QString& text) const {
                      : text);
 }
 
-const result_set& TForm_main_EZClaim_interface::patients() const { return patients_model_->result(); }
-const result_set& TForm_main_EZClaim_interface::bills() const { return bills_model_->result(); }
-const result_set& TForm_main_EZClaim_interface::ezclaim_patients() const { return ezclaim_model_->result(); }
-const result_set& TForm_main_EZClaim_interface::claims() const { return claims_model_->result(); }
-const result_set& TForm_main_EZClaim_interface::items() const { return items_model_->result(); }
+const result_set& TForm_main_EZClaim_interface::patients() const {
+    return patients_model_->result();
+}
+const result_set& TForm_main_EZClaim_interface::bills() const {
+    return bills_model_->result();
+}
+const result_set& TForm_main_EZClaim_interface::ezclaim_patients() const {
+    return ezclaim_model_->result();
+}
+const result_set& TForm_main_EZClaim_interface::claims() const {
+    return claims_model_->result();
+}
+const result_set& TForm_main_EZClaim_interface::items() const {
+    return items_model_->result();
+}
 
 int TForm_main_EZClaim_interface::current_row(QTableView* grid) const {
     const int row = grid->currentIndex().row();
@@ -364,11 +381,12 @@ bool TForm_main_EZClaim_interface::open_patient_list() {
     close_patient_list();
     result_set rows;
     QString reason;
-    if (!database_.open_query(sp_bill_select_patient_list_from_EZClaim_interface_call(
-                                  settings_.patient_type != 0, CheckBox_by_date->isChecked(),
-                                  DateTimePicker_bill_date->date()),
-                              rows, QStringLiteral("Unable to show quillchart billing information.\r\nReason: "),
-                              reason)) {
+    if (!database_.open_query(
+            sp_bill_select_patient_list_from_EZClaim_interface_call(
+                settings_.patient_type != 0, CheckBox_by_date->isChecked(),
+                DateTimePicker_bill_date->date()),
+            rows, QStringLiteral("Unable to show quillchart billing information.\r\nReason: "),
+            reason)) {
         CheckBox_open_patient_list->setChecked(false);
         report(reason);
         return false;
@@ -416,11 +434,11 @@ bool TForm_main_EZClaim_interface::load_bills() {
         return false;
     result_set rows;
     QString reason;
-    if (!database_.open_query(
-            sp_bill_get_list_by_patient_call(patients().value(row, QStringLiteral("patient_id")).toInt(),
-                                             CheckBox_by_date->isChecked(),
-                                             DateTimePicker_bill_date->date()),
-            rows, QStringLiteral("Unable to load the billing list.\r\nReason: "), reason)) {
+    if (!database_.open_query(sp_bill_get_list_by_patient_call(
+                                  patients().value(row, QStringLiteral("patient_id")).toInt(),
+                                  CheckBox_by_date->isChecked(), DateTimePicker_bill_date->date()),
+                              rows, QStringLiteral("Unable to load the billing list.\r\nReason: "),
+                              reason)) {
         bills_model_->set_result(result_set());
         report(reason);
         return false;
@@ -451,7 +469,8 @@ bool TForm_main_EZClaim_interface::find_ezclaim_patient() {
 
 void TForm_main_EZClaim_interface::Button_refreshClick() {
     const int row = current_row(Grid_patients);
-    const int patient_id = row >= 0 ? patients().value(row, QStringLiteral("patient_id")).toInt() : 0;
+    const int patient_id =
+        row >= 0 ? patients().value(row, QStringLiteral("patient_id")).toInt() : 0;
     if (open_patient_list() && patient_id)
         select_by(Grid_patients, QStringLiteral("patient_id"), patient_id);
 }
@@ -473,7 +492,8 @@ void TForm_main_EZClaim_interface::Button_billing_detailsClick() {
         return;
     }
     const int bill_id = selected_bill().bill_id;
-    const int patient_id = bills().value(current_row(Grid_bills), QStringLiteral("patient_id")).toInt();
+    const int patient_id =
+        bills().value(current_row(Grid_bills), QStringLiteral("patient_id")).toInt();
     result_set detail;
     QString reason;
     if (!database_.open_query(sp_dx_select_detail_call(bill_id), detail,
@@ -483,7 +503,8 @@ void TForm_main_EZClaim_interface::Button_billing_detailsClick() {
         return;
     }
     if (detail.empty()) {
-        show_warning(QStringLiteral("Detail Information not found. Please refresh the Billing List"));
+        show_warning(
+            QStringLiteral("Detail Information not found. Please refresh the Billing List"));
         return;
     }
     TBill bill;
@@ -533,7 +554,8 @@ void TForm_main_EZClaim_interface::Button_set_as_billedClick() {
 QString TForm_main_EZClaim_interface::billing_info_text(QString& reason) {
     result_set detail;
     if (!database_.open_query(sp_dx_select_detail_call(selected_bill().bill_id), detail,
-                              QStringLiteral("Unable to load the Bill details.\r\nReason: "), reason))
+                              QStringLiteral("Unable to load the Bill details.\r\nReason: "),
+                              reason))
         return {};
     if (detail.empty()) {
         reason = QStringLiteral("Bill not found.");
@@ -573,20 +595,24 @@ void TForm_main_EZClaim_interface::Button_compareClick() {
     }
     Tpatient patient;
     QString reason;
-    if (!patient.load_detail(database_,
-                             patients().value(current_row(Grid_patients), QStringLiteral("patient_id")).toInt(),
-                             reason)) {
-        report(QStringLiteral("Unable to load the Patient Detail (Quillchart)\r\nReason: ") + reason);
+    if (!patient.load_detail(
+            database_,
+            patients().value(current_row(Grid_patients), QStringLiteral("patient_id")).toInt(),
+            reason)) {
+        report(QStringLiteral("Unable to load the Patient Detail (Quillchart)\r\nReason: ") +
+               reason);
         return;
     }
     result_set row;
     try {
         row = ezclaim_patient_row(*ezclaim_, selected_ezclaim_patient().patient_id);
     } catch (const odbc_error& error) {
-        report(QStringLiteral("Unable to load the Patient Detail (EZClaim)\r\nReason: ") + error.text());
+        report(QStringLiteral("Unable to load the Patient Detail (EZClaim)\r\nReason: ") +
+               error.text());
         return;
     }
-    TForm_patient_comparison window(quillchart_comparison_text(patient), ezclaim_comparison_text(row), this);
+    TForm_patient_comparison window(quillchart_comparison_text(patient),
+                                    ezclaim_comparison_text(row), this);
     run_dialog(window);
 }
 
@@ -621,7 +647,8 @@ void TForm_main_EZClaim_interface::Button_transferClick() {
         return;
     }
     if (!has_row(Grid_ezclaim_patients)) {
-        show_warning(QStringLiteral("Please select the destination patient in the EZClaim database"));
+        show_warning(
+            QStringLiteral("Please select the destination patient in the EZClaim database"));
         return;
     }
     QString message;
@@ -677,7 +704,8 @@ void TForm_main_EZClaim_interface::Button_add_as_itemClick() {
     if (!same_patient_both_sides())
         return;
     const transfer_bill bill = selected_bill();
-    const int claim_id = claims().value(current_row(Grid_claims), QStringLiteral("ClaimID")).toInt();
+    const int claim_id =
+        claims().value(current_row(Grid_claims), QStringLiteral("ClaimID")).toInt();
     int item_id = 0;
     if (!add_bill_as_item(*ezclaim_, database_, target, claim_id, bill,
                           CheckBox_use_defaults->isChecked(), item_id, message)) {
@@ -705,7 +733,8 @@ void TForm_main_EZClaim_interface::Button_exportClick() {
         return;
     }
     Tpatient patient;
-    const int patient_id = patients().value(current_row(Grid_patients), QStringLiteral("patient_id")).toInt();
+    const int patient_id =
+        patients().value(current_row(Grid_patients), QStringLiteral("patient_id")).toInt();
     if (!patient.load_detail(database_, patient_id, message) ||
         !patient.load_insurance(database_, message)) {
         report(QStringLiteral("Unable to load patient information."));
@@ -718,7 +747,8 @@ void TForm_main_EZClaim_interface::Button_exportClick() {
                            Question::yes_no) != Answer::yes)
             return;
     } catch (const odbc_error& error) {
-        report(QStringLiteral("Unable to check if patient exists in EZClaim.\r\nError: ") + error.text());
+        report(QStringLiteral("Unable to check if patient exists in EZClaim.\r\nError: ") +
+               error.text());
         return;
     }
     patient_export_notes notes;
@@ -756,9 +786,9 @@ void TForm_main_EZClaim_interface::Button_importClick() {
     }
     result_set doctors;
     QString reason;
-    if (!database_.open_query(sp_user_get_list_by_user_type_call(2), doctors,
-                              QStringLiteral("Unable to load the Quillchart Doctors list.\r\nReason: "),
-                              reason)) {
+    if (!database_.open_query(
+            sp_user_get_list_by_user_type_call(2), doctors,
+            QStringLiteral("Unable to load the Quillchart Doctors list.\r\nReason: "), reason)) {
         report(reason);
         return;
     }
@@ -821,11 +851,13 @@ bool TForm_main_EZClaim_interface::open_ezclaim_list() {
                 index_ = std::make_unique<ezclaim_patient_index>(rows);
                 opened = true;
             } catch (const odbc_error& error) {
-                report(QStringLiteral("Unable to load the EZClaim patients list.\r\nReason: ") + error.text());
+                report(QStringLiteral("Unable to load the EZClaim patients list.\r\nReason: ") +
+                       error.text());
                 ezclaim_->close();
             }
         } catch (const odbc_error& error) {
-            report(QStringLiteral("Unable to load the doctor list from EZClaim.\r\nReason: ") + error.text());
+            report(QStringLiteral("Unable to load the doctor list from EZClaim.\r\nReason: ") +
+                   error.text());
             ezclaim_->close();
         }
     }
@@ -870,7 +902,8 @@ bool TForm_main_EZClaim_interface::load_claims() {
             *ezclaim_, ezclaim_patients().value(row, QStringLiteral("patientid")).toInt()));
     } catch (const odbc_error& error) {
         claims_model_->set_result(result_set());
-        report(QStringLiteral("Unable to load the claim information from EZClaim database.\r\nReason: ") +
+        report(QStringLiteral(
+                   "Unable to load the claim information from EZClaim database.\r\nReason: ") +
                error.text());
         return false;
     }
@@ -889,12 +922,13 @@ bool TForm_main_EZClaim_interface::load_items() {
         return false;
     }
     try {
-        items_model_->set_result(ezclaim_item_list(
-            *ezclaim_, claims().value(row, QStringLiteral("ClaimID")).toInt(),
-            claims().value(row, QStringLiteral("PatientID")).toInt()));
+        items_model_->set_result(
+            ezclaim_item_list(*ezclaim_, claims().value(row, QStringLiteral("ClaimID")).toInt(),
+                              claims().value(row, QStringLiteral("PatientID")).toInt()));
     } catch (const odbc_error& error) {
         items_model_->set_result(result_set());
-        report(QStringLiteral("Unable to load the claim information from EZClaim database.\r\nReason: ") +
+        report(QStringLiteral(
+                   "Unable to load the claim information from EZClaim database.\r\nReason: ") +
                error.text());
         return false;
     }
@@ -942,7 +976,8 @@ bool in_transaction(ezclaim_connection& database, const std::function<bool(QStri
 
 void TForm_main_EZClaim_interface::Button_add_claimClick() {
     if (!has_row(Grid_ezclaim_patients)) {
-        show_warning(QStringLiteral("Please select the destination patient in the EZClaim database"));
+        show_warning(
+            QStringLiteral("Please select the destination patient in the EZClaim database"));
         return;
     }
     QStringList physicians;
@@ -960,8 +995,9 @@ void TForm_main_EZClaim_interface::Button_add_claimClick() {
             report(message);
             claim.physician_id = 0;
         }
-        if (!in_transaction(*ezclaim_, [&](QString& m) { return claim.add(*ezclaim_, false, patient_id, m); },
-                            message)) {
+        if (!in_transaction(
+                *ezclaim_, [&](QString& m) { return claim.add(*ezclaim_, false, patient_id, m); },
+                message)) {
             report(message);
             return false;
         }
@@ -997,7 +1033,8 @@ void TForm_main_EZClaim_interface::Button_edit_claimClick() {
     window.on_save = [&] {
         window.take(claim);
         QString message;
-        if (!in_transaction(*ezclaim_, [&](QString& m) { return claim.update(*ezclaim_, m); }, message)) {
+        if (!in_transaction(
+                *ezclaim_, [&](QString& m) { return claim.update(*ezclaim_, m); }, message)) {
             report(message);
             return false;
         }
@@ -1021,7 +1058,8 @@ void TForm_main_EZClaim_interface::Button_delete_claimClick() {
     TEZClaim_Claim claim;
     claim.claim_id = claims().value(current_row(Grid_claims), QStringLiteral("ClaimID")).toInt();
     QString message;
-    if (!in_transaction(*ezclaim_, [&](QString& m) { return claim.remove(*ezclaim_, m); }, message))
+    if (!in_transaction(
+            *ezclaim_, [&](QString& m) { return claim.remove(*ezclaim_, m); }, message))
         report(message);
     load_claims();
 }
@@ -1043,9 +1081,10 @@ void TForm_main_EZClaim_interface::Button_add_itemClick() {
             show_warning(message);
             return false;
         }
-        if (!in_transaction(*ezclaim_,
-                            [&](QString& m) { return item.add(*ezclaim_, false, patient_id, claim_id, m); },
-                            message)) {
+        if (!in_transaction(
+                *ezclaim_,
+                [&](QString& m) { return item.add(*ezclaim_, false, patient_id, claim_id, m); },
+                message)) {
             report(message);
             return false;
         }
@@ -1086,7 +1125,8 @@ void TForm_main_EZClaim_interface::Button_edit_itemClick() {
             show_warning(message);
             return false;
         }
-        if (!in_transaction(*ezclaim_, [&](QString& m) { return item.update(*ezclaim_, m); }, message)) {
+        if (!in_transaction(
+                *ezclaim_, [&](QString& m) { return item.update(*ezclaim_, m); }, message)) {
             report(message);
             return false;
         }
@@ -1103,8 +1143,8 @@ void TForm_main_EZClaim_interface::Button_delete_itemClick() {
         show_warning(QStringLiteral("Please select an Item."));
         return;
     }
-    if (messages().ask(QStringLiteral("Are you sure you want to delete the Item?"), Question::yes_no) !=
-        Answer::yes)
+    if (messages().ask(QStringLiteral("Are you sure you want to delete the Item?"),
+                       Question::yes_no) != Answer::yes)
         return;
     TEZClaim_Item item;
     item.item_id = items().value(current_row(Grid_items), QStringLiteral("BillingItemID")).toInt();

@@ -119,7 +119,8 @@ private:
     claimbridge_settings settings_;
     std::unique_ptr<ezclaim_connection> ezclaim_;
     std::unique_ptr<ezclaim_patient_index> index_;
-    ezclaim_grid_model *patients_model_, *bills_model_, *ezclaim_model_, *claims_model_, *items_model_;
+    ezclaim_grid_model *patients_model_, *bills_model_, *ezclaim_model_, *claims_model_,
+        *items_model_;
     QSplitter* splitter_ = nullptr;
     bool opening_ezclaim_ = false;
 };

@@ -4,10 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <odbcinst.h>
-
 #include <cstdlib>
+#include <odbcinst.h>
 #include <optional>
 #include <utility>
 
@@ -78,16 +76,18 @@ QString ezclaim_driver_library(ezclaim_driver driver) {
                                value, sizeof value, "odbcinst.ini");
     QString library = QString::fromLocal8Bit(value);
     if (!library.isEmpty() && !library.contains(QLatin1Char('/'))) {
-        for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/",
-                                   "/usr/lib/odbc/", "/usr/local/lib/"})
+        for (const char* folder :
+             {"/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/",
+              "/usr/lib/odbc/", "/usr/local/lib/"})
             if (QFileInfo::exists(QLatin1String(folder) + library))
                 return QLatin1String(folder) + library;
     }
     if (!library.isEmpty())
         return library;
-    const QString base = mdb ? QStringLiteral("libmdbodbc.so") : QStringLiteral("libsqlite3odbc.so");
-    for (const char* folder : {"/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/",
-                               "/usr/lib/odbc/"})
+    const QString base =
+        mdb ? QStringLiteral("libmdbodbc.so") : QStringLiteral("libsqlite3odbc.so");
+    for (const char* folder :
+         {"/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/", "/usr/lib/odbc/"})
         if (QFileInfo::exists(QLatin1String(folder) + base))
             return QLatin1String(folder) + base;
     return base;
@@ -108,8 +108,7 @@ QString default_ezclaim_odbc_ini() {
 }
 
 bool write_ezclaim_data_source(const QString& odbc_ini, const QString& name,
-                               const QString& description, const QString& file,
-                               QString& reason) {
+                               const QString& description, const QString& file, QString& reason) {
     reason.clear();
     odbc_ini_scope scope(odbc_ini);
     const ezclaim_driver driver = ezclaim_driver_for(file);
@@ -119,7 +118,8 @@ bool write_ezclaim_data_source(const QString& odbc_ini, const QString& name,
         reason = installer_error();
         return false;
     }
-    bool written = SQLWriteDSNToIni(dsn.constData(), ezclaim_driver_library(driver).toUtf8().constData());
+    bool written =
+        SQLWriteDSNToIni(dsn.constData(), ezclaim_driver_library(driver).toUtf8().constData());
     // The Access drivers' DBQ and the key these drivers read, both naming the file.
     const std::pair<const char*, QByteArray> entries[] = {
         {"Description", description.toUtf8()},
@@ -166,7 +166,8 @@ bool ezclaim_connection::open(const QString& file, QString& reason) {
         odbc_ini_scope scope(odbc_ini_);
         connection_.connect(name_, QString(), QString());
     } catch (const odbc_error& error) {
-        reason = QStringLiteral("Unable to connect to EZClaim database.\r\nReason: ") + error.text();
+        reason =
+            QStringLiteral("Unable to connect to EZClaim database.\r\nReason: ") + error.text();
         return false;
     }
     return true;
@@ -188,7 +189,8 @@ bool ezclaim_connection::refuses_writes(QString& reason) const {
     return true;
 }
 
-result_set ezclaim_connection::execute(const QString& sql, const std::vector<sql_value>& parameters) {
+result_set ezclaim_connection::execute(const QString& sql,
+                                       const std::vector<sql_value>& parameters) {
     return connection_.execute(sql, parameters);
 }
 

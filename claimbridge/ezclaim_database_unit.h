@@ -52,18 +52,16 @@ QString default_ezclaim_odbc_ini();
 // Writes (or rewrites) a data source for file into the odbc.ini at odbc_ini. A refusal of
 // the installer gives false with "ODBC error <code>\r<message>".
 bool write_ezclaim_data_source(const QString& odbc_ini, const QString& name,
-                               const QString& description, const QString& file,
-                               QString& reason);
+                               const QString& description, const QString& file, QString& reason);
 // Removes the data source by name; false with the installer's error.
 bool remove_ezclaim_data_source(const QString& odbc_ini, const QString& name, QString& reason);
 
 // One connection to an EZClaim database through its data source.
 class ezclaim_connection {
 public:
-    explicit ezclaim_connection(
-        QString data_source_name = ezclaim_data_source::interface_name,
-        QString description = ezclaim_data_source::interface_description,
-        QString odbc_ini = default_ezclaim_odbc_ini());
+    explicit ezclaim_connection(QString data_source_name = ezclaim_data_source::interface_name,
+                                QString description = ezclaim_data_source::interface_description,
+                                QString odbc_ini = default_ezclaim_odbc_ini());
 
     // Writes the data source for file and connects. Failures: "Cannot create ODBC
     // alias.\r\n" + the installer's error, or "Unable to connect to EZClaim

@@ -43,9 +43,11 @@ QVariant ezclaim_grid_model::data(const QModelIndex& index, int role) const {
             return short_date_text(value.toDate());
         if (value.typeId() == QMetaType::QDateTime) {
             const QDateTime moment = value.toDateTime();
-            return moment.time() == QTime(0, 0) && columns_.value(index.column()) != QLatin1String("start_time")
+            return moment.time() == QTime(0, 0) &&
+                           columns_.value(index.column()) != QLatin1String("start_time")
                        ? short_date_text(moment.date())
-                       : short_date_text(moment.date()) + QLatin1Char(' ') + short_time_text(moment.time());
+                       : short_date_text(moment.date()) + QLatin1Char(' ') +
+                             short_time_text(moment.time());
         }
         return value.toString();
     }
@@ -85,6 +87,12 @@ QTableView* make_ezclaim_grid(QWidget* parent, const char* name, ezclaim_grid_mo
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Columns fit what they show, room left for the bold current row.
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid] {
+        grid->resizeColumnsToContents();
+        for (int column = 0; column < grid->model()->columnCount(); ++column)
+            grid->setColumnWidth(column, grid->columnWidth(column) + 24);
+    });
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                      [grid, model](const QModelIndex& current) {
                          model->current_row = current.row();
@@ -130,7 +138,8 @@ QDialogButtonBox* save_cancel(QDialog* dialog, const std::function<bool()>* on_s
 TForm_claim::TForm_claim(bool edit, const QStringList& physicians, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TForm_claim"));
-    setWindowTitle(edit ? QStringLiteral("Edit EZClaim Claim") : QStringLiteral("Add EZClaim Claim"));
+    setWindowTitle(edit ? QStringLiteral("Edit EZClaim Claim")
+                        : QStringLiteral("Add EZClaim Claim"));
     auto* form = new QFormLayout;
     Edit_diag1 = line_edit(this, "Edit_diag1", 20);
     Edit_diag2 = line_edit(this, "Edit_diag2", 75);
@@ -186,8 +195,8 @@ TForm_item::TForm_item(bool edit, QWidget* parent) : QDialog(parent) {
     Edit_modifiers = line_edit(this, "Edit_modifiers", 20);
     ComboBox_diag_line = new QComboBox(this);
     ComboBox_diag_line->setObjectName(QStringLiteral("ComboBox_diag_line"));
-    ComboBox_diag_line->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                  QStringLiteral("4")});
+    ComboBox_diag_line->addItems(
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     Edit_charges = line_edit(this, "Edit_charges", 75);
     Edit_epsdt = line_edit(this, "Edit_epsdt", 20);
     Edit_emg = line_edit(this, "Edit_emg", 20);
@@ -280,10 +289,12 @@ QString quillchart_comparison_text(const Tpatient& patient) {
                        QStringLiteral("MIDDLE NAME: ") + patient.middle_name,
                        QStringLiteral("LAST NAME: ") + patient.last_name,
                        QStringLiteral("DOB: ") + short_date_text(patient.dob),
-                       patient.sex >= 0 && patient.sex < 4 ? QLatin1String(sexes[patient.sex]) : QString(),
+                       patient.sex >= 0 && patient.sex < 4 ? QLatin1String(sexes[patient.sex])
+                                                           : QString(),
                        QStringLiteral("HOME PHONE: ") + patient.home_phone,
                        QStringLiteral("WORK PHONE: ") + patient.work_phone,
-                       QStringLiteral("ADDRESS:"), street,
+                       QStringLiteral("ADDRESS:"),
+                       street,
                        QStringLiteral("CITY: ") + patient.addr_city,
                        QStringLiteral("STATE: ") + patient.addr_state_province,
                        QStringLiteral("ZIP: ") + patient.addr_postal_code}
@@ -300,9 +311,13 @@ QString ezclaim_comparison_text(const result_set& row) {
     return QStringList{QStringLiteral("FIRST NAME: ") + text("PatientFirstName"),
                        QStringLiteral("MIDDLE NAME: ") + text("PatientMI"),
                        QStringLiteral("LAST NAME: ") + text("PatientLastName"),
-                       QStringLiteral("DOB: ") + (born.isValid() ? short_date_text(born) : text("PatientBirthDate")),
-                       sex == 1 ? QStringLiteral("SEX: M") : sex == 2 ? QStringLiteral("SEX: F") : QString(),
-                       QStringLiteral("PHONE: ") + text("PatientPhoneNo"), QString(),
+                       QStringLiteral("DOB: ") +
+                           (born.isValid() ? short_date_text(born) : text("PatientBirthDate")),
+                       sex == 1   ? QStringLiteral("SEX: M")
+                       : sex == 2 ? QStringLiteral("SEX: F")
+                                  : QString(),
+                       QStringLiteral("PHONE: ") + text("PatientPhoneNo"),
+                       QString(),
                        QStringLiteral("ADDRESS:"),
                        QStringLiteral("STREET AND NUMBER: ") + text("PatientStreetAddress"),
                        QStringLiteral("CITY: ") + text("PatientCity"),
@@ -313,12 +328,11 @@ QString ezclaim_comparison_text(const result_set& row) {
 
 TDoctor_picker::TDoctor_picker(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TDoctor_picker"));
-    model_ = new ezclaim_grid_model(
-        {QStringLiteral("first_name"), QStringLiteral("middle_name"), QStringLiteral("last_name"),
-         QStringLiteral("description")},
-        {QStringLiteral("First Name"), QStringLiteral("Middle Name"), QStringLiteral("Last Name"),
-         QStringLiteral("Description")},
-        this);
+    model_ = new ezclaim_grid_model({QStringLiteral("first_name"), QStringLiteral("middle_name"),
+                                     QStringLiteral("last_name"), QStringLiteral("description")},
+                                    {QStringLiteral("First Name"), QStringLiteral("Middle Name"),
+                                     QStringLiteral("Last Name"), QStringLiteral("Description")},
+                                    this);
     Grid_doctors = make_ezclaim_grid(this, "Grid_doctors", model_);
     Grid_doctors->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* note = new QLabel(QStringLiteral("Double click primary doctor from list. Highlight with "
@@ -365,9 +379,9 @@ void TDoctor_picker::choose_primary(int row) {
     if (row < 0 || row >= rows.row_count())
         return;
     primary_id_ = rows.value(row, QStringLiteral("user_id")).toInt();
-    Edit_primary_doctor->setText(QStringLiteral("Dr. ") +
-                                 rows.value(row, QStringLiteral("first_name")).toString() +
-                                 QLatin1Char(' ') + rows.value(row, QStringLiteral("last_name")).toString());
+    Edit_primary_doctor->setText(
+        QStringLiteral("Dr. ") + rows.value(row, QStringLiteral("first_name")).toString() +
+        QLatin1Char(' ') + rows.value(row, QStringLiteral("last_name")).toString());
 }
 
 patient_doctors TDoctor_picker::doctors() const {
@@ -383,7 +397,8 @@ patient_doctors TDoctor_picker::doctors() const {
 TForm_doctor_information::TForm_doctor_information(const result_set& doctors, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TForm_doctor_information"));
-    setWindowTitle(QStringLiteral("Select Primary Doctor and others Doctors with access to this patient "));
+    setWindowTitle(
+        QStringLiteral("Select Primary Doctor and others Doctors with access to this patient "));
     picker = new TDoctor_picker(this);
     picker->set_doctors(doctors);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
@@ -420,7 +435,8 @@ TForm_configuration::TForm_configuration(const claimbridge_settings& settings, Q
     auto* browse = new QPushButton(QStringLiteral("Browse ..."), database);
     browse->setObjectName(QStringLiteral("Button_browse"));
     CheckBox_use_local = new QCheckBox(
-        QStringLiteral("Use local database (EZClaim must be installed in this computer)"), database);
+        QStringLiteral("Use local database (EZClaim must be installed in this computer)"),
+        database);
     CheckBox_use_local->setObjectName(QStringLiteral("CheckBox_use_local"));
     auto* file_row = new QHBoxLayout;
     file_row->addWidget(new QLabel(QStringLiteral("File Name"), database));

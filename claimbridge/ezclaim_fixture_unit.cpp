@@ -45,13 +45,14 @@ void create_ezclaim_tables(ezclaim_connection& database) {
 
 namespace {
 
-const char* const last_names[] = {
-    "Smith", "Johnson", "García", "O'Neil", "Smith-Jones", "De La Cruz", "Nguyen", "Müller",
-    "Brown", "Lee", "van der Berg", "Okafor", "Kowalski", "Dubois", "Rossi", "Jensen",
-    "Álvarez", "Martin", "Moore", "Taylor", "Wilson", "Clark", "Lewis", "Walker"};
-const char* const first_names[] = {
-    "Ann", "José", "Mary", "John", "Zoë", "Ali", "Mei", "Lars", "Anne-Marie", "Paul", "Sara",
-    "Luis", "Chloé", "Omar", "Ivy", "Noah", "Emma", "Liam", "Olivia", "Mateo"};
+const char* const last_names[] = {"Smith",        "Johnson", "García",   "O'Neil", "Smith-Jones",
+                                  "De La Cruz",   "Nguyen",  "Müller",   "Brown",  "Lee",
+                                  "van der Berg", "Okafor",  "Kowalski", "Dubois", "Rossi",
+                                  "Jensen",       "Álvarez", "Martin",   "Moore",  "Taylor",
+                                  "Wilson",       "Clark",   "Lewis",    "Walker"};
+const char* const first_names[] = {"Ann",  "José",       "Mary", "John", "Zoë",    "Ali",   "Mei",
+                                   "Lars", "Anne-Marie", "Paul", "Sara", "Luis",   "Chloé", "Omar",
+                                   "Ivy",  "Noah",       "Emma", "Liam", "Olivia", "Mateo"};
 const char* const cities[] = {"Springfield", "Riverside", "Fairview", "Salem", "Madison"};
 const char* const states[] = {"IL", "CA", "OR", "MA", "WI"};
 const char* const plans[] = {"Blue Shield", "Medicare", "Aetna", "Cigna", ""};
@@ -90,46 +91,56 @@ void fill_ezclaim_fixture(ezclaim_connection& database, const ezclaim_fixture_op
         for (int n = 0; n < options.patients; ++n) {
             const QString last = pick(last_names);
             const QString first = pick(first_names);
-            const QString middle = random.bounded(3) == 0 ? QString(QChar(u'A' + random.bounded(26)))
-                                                          : QString();
+            const QString middle =
+                random.bounded(3) == 0 ? QString(QChar(u'A' + random.bounded(26))) : QString();
             const QDate born = QDate(1930, 1, 1).addDays(random.bounded(30000));
             const QString plan = pick(plans);
-            const QString phone = QStringLiteral("555%1").arg(random.bounded(10000000), 7, 10,
-                                                              QLatin1Char('0'));
+            const QString phone =
+                QStringLiteral("555%1").arg(random.bounded(10000000), 7, 10, QLatin1Char('0'));
             database.execute(
                 patient_sql,
-                {sql_value::text(last), sql_value::text(first), sql_value::text(middle),
-                 sql_value::date(born), sql_value::integer(1 + random.bounded(2)),
+                {sql_value::text(last),
+                 sql_value::text(first),
+                 sql_value::text(middle),
+                 sql_value::date(born),
+                 sql_value::integer(1 + random.bounded(2)),
                  sql_value::integer(1 + random.bounded(3)),
                  sql_value::text(QStringLiteral("%1 Main St").arg(1 + random.bounded(999))),
-                 sql_value::text(pick(cities)), sql_value::text(pick(states)),
+                 sql_value::text(pick(cities)),
+                 sql_value::text(pick(states)),
                  sql_value::text(QStringLiteral("%1").arg(10000 + random.bounded(89999))),
-                 sql_value::text(phone), sql_value::text(plan),
-                 sql_value::text(plan.isEmpty() ? QString()
-                                                : QStringLiteral("ID%1").arg(random.bounded(999999))),
+                 sql_value::text(phone),
+                 sql_value::text(plan),
+                 sql_value::text(plan.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("ID%1").arg(random.bounded(999999))),
                  sql_value::text(plan.isEmpty() ? QString() : first + QLatin1Char(' ') + last),
-                 sql_value::integer(1), sql_value::date(QDate(2027, 1 + random.bounded(12), 1)),
-                 sql_value::text(QStringLiteral("20.00")), sql_value::text(QStringLiteral("20")),
-                 sql_value::text(QStringLiteral("11")), sql_value::text(QStringLiteral("1")),
-                 sql_value::text(QString()), sql_value::text(QStringLiteral("75.00")),
-                 sql_value::text(QString()), sql_value::text(QString()),
+                 sql_value::integer(1),
+                 sql_value::date(QDate(2027, 1 + random.bounded(12), 1)),
+                 sql_value::text(QStringLiteral("20.00")),
+                 sql_value::text(QStringLiteral("20")),
+                 sql_value::text(QStringLiteral("11")),
+                 sql_value::text(QStringLiteral("1")),
+                 sql_value::text(QString()),
+                 sql_value::text(QStringLiteral("75.00")),
+                 sql_value::text(QString()),
+                 sql_value::text(QString()),
                  sql_value::text(QString())});
             const int patient_id = database.last_identity();
             for (int c = 0; c < options.claims_per_patient; ++c) {
                 const QDate day = QDate(2025, 1, 1).addDays(random.bounded(600));
-                database.execute(claim_sql,
-                                 {sql_value::integer(patient_id), sql_value::date(day),
-                                  sql_value::text(pick(icd)), sql_value::text(QString()),
-                                  sql_value::integer(1 + random.bounded(3))});
+                database.execute(claim_sql, {sql_value::integer(patient_id), sql_value::date(day),
+                                             sql_value::text(pick(icd)), sql_value::text(QString()),
+                                             sql_value::integer(1 + random.bounded(3))});
                 const int claim_id = database.last_identity();
                 const int items = 1 + random.bounded(2);
                 for (int i = 0; i < items; ++i)
-                    database.execute(item_sql, {sql_value::integer(claim_id),
-                                                sql_value::integer(patient_id),
-                                                sql_value::date(day), sql_value::date(day),
-                                                sql_value::text(QStringLiteral("1")),
-                                                sql_value::text(QStringLiteral("75.00")),
-                                                sql_value::text(pick(cpt))});
+                    database.execute(item_sql,
+                                     {sql_value::integer(claim_id), sql_value::integer(patient_id),
+                                      sql_value::date(day), sql_value::date(day),
+                                      sql_value::text(QStringLiteral("1")),
+                                      sql_value::text(QStringLiteral("75.00")),
+                                      sql_value::text(pick(cpt))});
             }
         }
         database.commit();

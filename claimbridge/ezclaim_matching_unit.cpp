@@ -48,8 +48,8 @@ ezclaim_patient_index::ezclaim_patient_index(const result_set& rows) {
     for (int row = 0; row < rows.row_count(); ++row) {
         people_.push_back(ezclaim_person(rows, row));
         const person_names& person = people_.back();
-        by_name_.emplace(name_key(matching_name(person.last), matching_name(person.first), person.dob),
-                         row);
+        by_name_.emplace(
+            name_key(matching_name(person.last), matching_name(person.first), person.dob), row);
     }
 }
 

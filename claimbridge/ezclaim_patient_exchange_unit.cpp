@@ -144,7 +144,8 @@ bool export_ezclaim_patient(ezclaim_connection& database, const Tpatient& patien
     sql_value per_cent = sql_value::null(sql_type::text);
     if (!insurance.per_cent.trimmed().isEmpty()) {
         bool ok = false;
-        const double value = QString(insurance.per_cent).remove(QLatin1Char('%')).trimmed().toDouble(&ok);
+        const double value =
+            QString(insurance.per_cent).remove(QLatin1Char('%')).trimmed().toDouble(&ok);
         if (ok)
             per_cent = sql_value::text(QString::number(value));
         else
@@ -176,7 +177,8 @@ bool export_ezclaim_patient(ezclaim_connection& database, const Tpatient& patien
         new_id = database.last_identity();
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to add the patient record.\r\nReason: ") + error_text(error);
+        message =
+            QStringLiteral("Unable to add the patient record.\r\nReason: ") + error_text(error);
         return false;
     }
 }
@@ -204,7 +206,8 @@ void patient_from_ezclaim_row(const result_set& rows, int row, Tpatient& patient
     insurance.ins_number = text_at(rows, row, "InsuredIDNo");
     insurance.company_name = text_at(rows, row, "InsuredPlanName");
     const QDate effective = date_at(rows, row, "InsCardEffective");
-    insurance.exp_date = effective.isValid() ? effective.toString(QStringLiteral("MM/yy")) : QString();
+    insurance.exp_date =
+        effective.isValid() ? effective.toString(QStringLiteral("MM/yy")) : QString();
     const QString co_pay = text_at(rows, row, "CoPayAmount");
     QString amount;
     insurance.co_pay = !co_pay.isEmpty() && currency_text(co_pay, amount) ? amount : co_pay;
@@ -214,8 +217,8 @@ void patient_from_ezclaim_row(const result_set& rows, int row, Tpatient& patient
 }
 
 bool insurance_present(const Tinsurance_info& insurance) {
-    return !insurance.ins_number.trimmed().isEmpty() || !insurance.company_name.trimmed().isEmpty() ||
-           !insurance.exp_date.trimmed().isEmpty();
+    return !insurance.ins_number.trimmed().isEmpty() ||
+           !insurance.company_name.trimmed().isEmpty() || !insurance.exp_date.trimmed().isEmpty();
 }
 
 procedure_call sp_ezclaim_insurance_comp_add_call(const QString& name) {
@@ -244,9 +247,9 @@ bool set_patient_sharing(gateway_connection& database, int patient_id,
     for (const int doctor : doctors.sharing_doctor_ids) {
         if (doctor == doctors.primary_doctor_id)
             continue;
-        if (!database.run_procedure(sp_patient_add_user_to_sharing_list_call(patient_id, doctor),
-                                    QStringLiteral("Unable to set the sharing information.\r\nReason: "),
-                                    reason))
+        if (!database.run_procedure(
+                sp_patient_add_user_to_sharing_list_call(patient_id, doctor),
+                QStringLiteral("Unable to set the sharing information.\r\nReason: "), reason))
             return false;
     }
     return true;

@@ -158,9 +158,9 @@ bool TEZClaim_Item::update(ezclaim_connection& database, QString& message) {
                                "Modifier=?,\nDiagnosis=?,\nCharges=?,\nEPSDT=?,\nEMG=?,\nCOB=?\n"
                                "where billingitemid=?"),
             {sql_value::date(from_date), sql_value::date(to_date), text_or_null(place),
-             text_or_null(type), text_or_null(cpt), text_or_null(modifier),
-             text_or_null(diagnosis), sql_value::text(amount), text_or_null(epsdt),
-             text_or_null(emg), text_or_null(cob), sql_value::integer(item_id)});
+             text_or_null(type), text_or_null(cpt), text_or_null(modifier), text_or_null(diagnosis),
+             sql_value::text(amount), text_or_null(epsdt), text_or_null(emg), text_or_null(cob),
+             sql_value::integer(item_id)});
         return true;
     } catch (const std::exception& error) {
         message = QStringLiteral("Unable to update Item.\r\nError: ") + error_text(error);
@@ -190,10 +190,10 @@ bool TEZClaim_Claim::physician_by_name(ezclaim_connection& database, const QStri
                                        QString& message) {
     physician_name = name;
     try {
-        const result_set row = database.execute(
-            QStringLiteral("select PhyRecID from ") + quoted_table(ezclaim_table::physician) +
-                QStringLiteral("\nwhere PhyName=?"),
-            {sql_value::text(name)});
+        const result_set row = database.execute(QStringLiteral("select PhyRecID from ") +
+                                                    quoted_table(ezclaim_table::physician) +
+                                                    QStringLiteral("\nwhere PhyName=?"),
+                                                {sql_value::text(name)});
         if (row.empty()) {
             message = QStringLiteral("Physician not found.");
             return false;
@@ -208,10 +208,10 @@ bool TEZClaim_Claim::physician_by_name(ezclaim_connection& database, const QStri
 
 bool TEZClaim_Claim::physician_check(ezclaim_connection& database, QString& message) {
     try {
-        const result_set row = database.execute(
-            QStringLiteral("select PhyName from ") + quoted_table(ezclaim_table::physician) +
-                QStringLiteral("\nwhere PhyRecID=?"),
-            {sql_value::integer(physician_id)});
+        const result_set row = database.execute(QStringLiteral("select PhyName from ") +
+                                                    quoted_table(ezclaim_table::physician) +
+                                                    QStringLiteral("\nwhere PhyRecID=?"),
+                                                {sql_value::integer(physician_id)});
         if (row.empty()) {
             message = QStringLiteral("Physician not found.");
             return false;
@@ -256,12 +256,12 @@ bool TEZClaim_Claim::add(ezclaim_connection& database, bool check, int patient, 
                                "SuppressAmtPaid, ChargesLocked, bShowInsPaymentsOnly, "
                                "TotalLastPageOnly, bReadyForExport)\n"
                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {sql_value::integer(patient_id), sql_value::date(claim_date),
-             text_or_null(diagnosis1), text_or_null(diagnosis2), text_or_null(diagnosis3),
-             text_or_null(diagnosis4), sql_value::integer(physician_id),
-             sql_value::integer(multiply_units), sql_value::integer(suppress_amt_paid),
-             sql_value::integer(charges_locked), sql_value::integer(show_ins_payments_only),
-             sql_value::integer(total_last_page_only), sql_value::integer(ready_for_export)});
+            {sql_value::integer(patient_id), sql_value::date(claim_date), text_or_null(diagnosis1),
+             text_or_null(diagnosis2), text_or_null(diagnosis3), text_or_null(diagnosis4),
+             sql_value::integer(physician_id), sql_value::integer(multiply_units),
+             sql_value::integer(suppress_amt_paid), sql_value::integer(charges_locked),
+             sql_value::integer(show_ins_payments_only), sql_value::integer(total_last_page_only),
+             sql_value::integer(ready_for_export)});
         claim_id = database.last_identity();
         return true;
     } catch (const std::exception& error) {
@@ -361,7 +361,8 @@ QStringList ezclaim_physician_names(ezclaim_connection& database) {
 }
 
 result_set ezclaim_patient_row(ezclaim_connection& database, int patient_id) {
-    return database.execute(QStringLiteral("select * from ") + quoted_table(ezclaim_table::patient) +
+    return database.execute(QStringLiteral("select * from ") +
+                                quoted_table(ezclaim_table::patient) +
                                 QStringLiteral("\nwhere PatientID=?"),
                             {sql_value::integer(patient_id)});
 }

@@ -10,15 +10,15 @@
 namespace quillchart {
 
 struct claimbridge_settings {
-    int quillchart_box_width = 200;                          // [size]
-    QString datafile = QStringLiteral("enter file name");    // [EZClaim]
-    bool use_local_ezclaim_database = false;                 // [EZClaim]
+    int quillchart_box_width = 200;                                       // [size]
+    QString datafile = QStringLiteral("enter file name");                 // [EZClaim]
+    bool use_local_ezclaim_database = false;                              // [EZClaim]
     QString odbc_data_source = QStringLiteral("quill_ezclaim_interface"); // [EZClaim]
     // Where EZClaim records its own database when it is installed here: [EZClaim Defaults]
     // "Database", empty when it is not.
     QString local_database;
-    int patient_type = 1;                                    // [Quillchart] 0 all, 1 pending
-    int date_format = 0, time_format = 0;                    // [Quillchart]
+    int patient_type = 1;                 // [Quillchart] 0 all, 1 pending
+    int date_format = 0, time_format = 0; // [Quillchart]
 
     // The file the EZClaim list opens: datafile, or EZClaim's own with the local box set
     // (empty: "Information of EZClaim Database not found.").
@@ -32,7 +32,7 @@ struct claimbridge_settings {
 struct patient_list_tool_settings {
     int data_format = 0;
     QString ezclaim_database;
-    int delimiter_character = 0; // claimexport only
+    int delimiter_character = 0;                                // claimexport only
     QString quillchart_database = QStringLiteral("quillchart"); // read only
     QString default_user = QStringLiteral("quilladmin");
     QString odbc_data_source; // the temporary EZClaim data source

@@ -104,7 +104,8 @@ void finish_run(ezclaim_connection& ezclaim, gateway_connection& database, trans
         result.waiting_bill_ids = bill_ids;
         return;
     }
-    result.messages << QStringLiteral("Unable to set Billing as waiting for EZClaim Side.\r\n") + reason;
+    result.messages << QStringLiteral("Unable to set Billing as waiting for EZClaim Side.\r\n") +
+                           reason;
     QString withdraw_reason;
     if (withdraw(ezclaim, result.claim_ids, item_ids, withdraw_reason)) {
         result.messages << QStringLiteral("The claims of this transfer were taken out of EZClaim "
@@ -113,7 +114,8 @@ void finish_run(ezclaim_connection& ezclaim, gateway_connection& database, trans
     } else {
         result.written = true;
         result.messages << QStringLiteral("Unable to take the claims of this transfer out of "
-                                          "EZClaim again.\r\nError: ") + withdraw_reason;
+                                          "EZClaim again.\r\nError: ") +
+                               withdraw_reason;
     }
 }
 
@@ -156,12 +158,14 @@ transfer_result transfer_bills(ezclaim_connection& ezclaim, gateway_connection& 
             try {
                 // A bill already in EZClaim is skipped before its claim is written.
                 if (item.find_same(ezclaim, patient.patient_id) != 0) {
-                    result.messages << QStringLiteral("A Item with same information is already created.");
+                    result.messages
+                        << QStringLiteral("A Item with same information is already created.");
                     continue;
                 }
             } catch (const std::exception& error) {
-                return fail(QStringLiteral("Unable to check if the Item exists already.\r\nError: ") +
-                            error_text(error));
+                return fail(
+                    QStringLiteral("Unable to check if the Item exists already.\r\nError: ") +
+                    error_text(error));
             }
             TEZClaim_Claim claim = new_claim(bill, options);
             if (!claim.add(ezclaim, false, patient.patient_id, message))
@@ -210,7 +214,8 @@ transfer_result transfer_bills(ezclaim_connection& ezclaim, gateway_connection& 
     try {
         ezclaim.commit();
     } catch (const std::exception& error) {
-        return fail(QStringLiteral("Unable to commit the transfer.\r\nError: ") + error_text(error));
+        return fail(QStringLiteral("Unable to commit the transfer.\r\nError: ") +
+                    error_text(error));
     }
     if (!bill_ids.isEmpty())
         finish_run(ezclaim, database, result, bill_ids, item_ids);

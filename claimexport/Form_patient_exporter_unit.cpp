@@ -43,8 +43,8 @@ QPlainTextEdit* memo(QWidget* parent, const char* name) {
 TForm_patient_exporter::TForm_patient_exporter(const QString& argument, QString folder,
                                                QString odbc_ini, QWidget* parent)
     : QWidget(parent), folder_(std::move(folder)), odbc_ini_(std::move(odbc_ini)),
-      settings_(patient_list_tool_settings::read(folder_ + QLatin1Char('/') + claimexport_settings_file,
-                                                 true)) {
+      settings_(patient_list_tool_settings::read(
+          folder_ + QLatin1Char('/') + claimexport_settings_file, true)) {
     setObjectName(QStringLiteral("TForm_patient_exporter"));
     database.alias = settings_.quillchart_database;
     build(argument);
@@ -80,13 +80,13 @@ void TForm_patient_exporter::build(const QString& argument) {
     connection_layout->addWidget(Button_connect);
     auto* doctors = new QGroupBox(QStringLiteral("Select Patient according to the Primary Doctor"),
                                   information);
-    CheckBox_export_all = new QCheckBox(
-        QStringLiteral("Export All Patient (do not check Primary Doctor)"), doctors);
+    CheckBox_export_all =
+        new QCheckBox(QStringLiteral("Export All Patient (do not check Primary Doctor)"), doctors);
     CheckBox_export_all->setObjectName(QStringLiteral("CheckBox_export_all"));
     Doctor_picker = new TDoctor_picker(doctors);
     Doctor_picker->set_selection_only();
-    auto* note = new QLabel(QStringLiteral("Note: Highlight with CONTROL key  to add sharing doctors"),
-                            doctors);
+    auto* note = new QLabel(
+        QStringLiteral("Note: Highlight with CONTROL key  to add sharing doctors"), doctors);
     auto* doctors_layout = new QVBoxLayout(doctors);
     doctors_layout->addWidget(CheckBox_export_all);
     doctors_layout->addWidget(new QLabel(QStringLiteral("Doctors List"), doctors));
@@ -113,11 +113,13 @@ void TForm_patient_exporter::build(const QString& argument) {
     auto* browse_destination = button(fields, "Button_browse_destination", "Browse ...");
     ComboBox_delimiter = new QComboBox(fields);
     ComboBox_delimiter->setObjectName(QStringLiteral("ComboBox_delimiter"));
-    ComboBox_delimiter->addItems({QStringLiteral(";"), QStringLiteral(","), QStringLiteral("{TAB}")});
+    ComboBox_delimiter->addItems(
+        {QStringLiteral(";"), QStringLiteral(","), QStringLiteral("{TAB}")});
     ComboBox_delimiter->setCurrentIndex(std::clamp(settings_.delimiter_character, 0, 2));
     ListBox_file_fields = new QListWidget(fields);
     ListBox_file_fields->setObjectName(QStringLiteral("ListBox_file_fields"));
-    for (const QString& name : read_destination_fields(folder_ + QLatin1Char('/') + destination_fields_file))
+    for (const QString& name :
+         read_destination_fields(folder_ + QLatin1Char('/') + destination_fields_file))
         if (export_field_names().contains(name))
             ListBox_file_fields->addItem(name);
     ListBox_fields = new QListWidget(fields);
@@ -139,6 +141,8 @@ void TForm_patient_exporter::build(const QString& argument) {
     fields_layout->addWidget(plus, 3, 2);
     fields_layout->addWidget(minus, 4, 2);
     fields_layout->addWidget(ListBox_fields, 3, 3, 2, 1);
+    fields_layout->setRowStretch(3, 1);
+    fields_layout->setRowStretch(4, 1);
     auto* run = new QGroupBox(QStringLiteral("Export to File"), text);
     auto* export_button = button(run, "Button_export_text", "Export");
     auto* stop = button(run, "Button_stop_text", "Stop");
@@ -205,7 +209,8 @@ void TForm_patient_exporter::build(const QString& argument) {
     });
     connect(ListBox_fields, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { ListBox_file_fields->addItem(item->text()); });
-    connect(minus, &QPushButton::clicked, this, [this] { delete ListBox_file_fields->currentItem(); });
+    connect(minus, &QPushButton::clicked, this,
+            [this] { delete ListBox_file_fields->currentItem(); });
     connect(ListBox_file_fields, &QListWidget::itemDoubleClicked, this,
             [](QListWidgetItem* item) { delete item; });
     connect(browse_destination, &QPushButton::clicked, this, [this] {
@@ -291,7 +296,8 @@ void TForm_patient_exporter::export_text() {
          },
          [this] { return stop_; }});
     if (summary.finished && CheckBox_open_file->isChecked() &&
-        !QProcess::startDetached(QStringLiteral("xdg-open"), {Edit_destination->text().trimmed()})) {
+        !QProcess::startDetached(QStringLiteral("xdg-open"),
+                                 {Edit_destination->text().trimmed()})) {
         memo(QStringLiteral("Unable to open the file."));
         memo(QStringLiteral("Error: xdg-open could not be started"));
     }

@@ -9,22 +9,39 @@
 namespace quillchart {
 
 const QStringList& export_field_names() {
-    static const QStringList names = {
-        QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Middle Name"),
-        QStringLiteral("DOB"), QStringLiteral("Sex"), QStringLiteral("Ethnicity"),
-        QStringLiteral("Addr Street Number"), QStringLiteral("Addr Apt"),
-        QStringLiteral("Addr City"), QStringLiteral("Addr State/Province"),
-        QStringLiteral("Addr Postal Code"), QStringLiteral("Home phone"),
-        QStringLiteral("Work phone"), QStringLiteral("E-mail"), QStringLiteral("Marital Status"),
-        QStringLiteral("Spouse's (S.O.) Name"), QStringLiteral("Emergency Contact Name"),
-        QStringLiteral("Emergency Contact Phone"), QStringLiteral("Next of kin"),
-        QStringLiteral("Allergies"), QStringLiteral("Past Medical History"),
-        QStringLiteral("Familly History"), QStringLiteral("Substance Used"),
-        QStringLiteral("Risk Factors"), QStringLiteral("Medicines"), QStringLiteral("Notes"),
-        QStringLiteral("Insurance Number"), QStringLiteral("Insurance Company Name"),
-        QStringLiteral("Insurance Exp Date (MM/YY)"), QStringLiteral("Insured Name"),
-        QStringLiteral("Insured Relationship"), QStringLiteral("Insurance CO-PAY"),
-        QStringLiteral("Insurance PER CENT")};
+    static const QStringList names = {QStringLiteral("First Name"),
+                                      QStringLiteral("Last Name"),
+                                      QStringLiteral("Middle Name"),
+                                      QStringLiteral("DOB"),
+                                      QStringLiteral("Sex"),
+                                      QStringLiteral("Ethnicity"),
+                                      QStringLiteral("Addr Street Number"),
+                                      QStringLiteral("Addr Apt"),
+                                      QStringLiteral("Addr City"),
+                                      QStringLiteral("Addr State/Province"),
+                                      QStringLiteral("Addr Postal Code"),
+                                      QStringLiteral("Home phone"),
+                                      QStringLiteral("Work phone"),
+                                      QStringLiteral("E-mail"),
+                                      QStringLiteral("Marital Status"),
+                                      QStringLiteral("Spouse's (S.O.) Name"),
+                                      QStringLiteral("Emergency Contact Name"),
+                                      QStringLiteral("Emergency Contact Phone"),
+                                      QStringLiteral("Next of kin"),
+                                      QStringLiteral("Allergies"),
+                                      QStringLiteral("Past Medical History"),
+                                      QStringLiteral("Familly History"),
+                                      QStringLiteral("Substance Used"),
+                                      QStringLiteral("Risk Factors"),
+                                      QStringLiteral("Medicines"),
+                                      QStringLiteral("Notes"),
+                                      QStringLiteral("Insurance Number"),
+                                      QStringLiteral("Insurance Company Name"),
+                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
+                                      QStringLiteral("Insured Name"),
+                                      QStringLiteral("Insured Relationship"),
+                                      QStringLiteral("Insurance CO-PAY"),
+                                      QStringLiteral("Insurance PER CENT")};
     return names;
 }
 
@@ -48,8 +65,8 @@ QString date_pattern(int date_format) {
 }
 
 QString full_name(const Tpatient& patient) {
-    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() + QLatin1Char(' ') +
-           patient.last_name;
+    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
+           QLatin1Char(' ') + patient.last_name;
 }
 
 } // namespace
@@ -57,47 +74,81 @@ QString full_name(const Tpatient& patient) {
 QString export_field_value(const Tpatient& patient, const QString& field, int date_format) {
     const Tinsurance_info& insurance = patient.insurance;
     switch (export_field_names().indexOf(field)) {
-    case 0: return patient.first_name;
-    case 1: return patient.last_name;
-    case 2: return patient.middle_name;
-    case 3: return patient.dob.toString(date_pattern(date_format));
-    case 4: return QString::number(patient.sex);
-    case 5: return QString::number(patient.ethnicity_code);
-    case 6: return patient.addr_number_street;
-    case 7: return patient.addr_apt_number;
-    case 8: return patient.addr_city;
-    case 9: return patient.addr_state_province;
-    case 10: return patient.addr_postal_code;
-    case 11: return patient.home_phone;
-    case 12: return patient.work_phone;
-    case 13: return patient.e_mail;
-    case 14: return QString::number(patient.marital_status);
-    case 15: return patient.spouse_name;
-    case 16: return patient.contact_name;
-    case 17: return patient.contact_phone;
-    case 18: return patient.next_of_kin;
-    case 19: return joined_lines(patient.allergies);
-    case 20: return joined_lines(patient.past_medical_history);
-    case 21: return joined_lines(patient.family_history);
-    case 22: return joined_lines(patient.substance_used);
-    case 23: return joined_lines(patient.risk_factors);
-    case 24: return joined_lines(patient.medicines);
-    case 25: return joined_lines(patient.notes);
-    case 26: return insurance.ins_number;
-    case 27: return insurance.company_name;
-    case 28: return insurance.exp_date;
-    case 29: return insurance.insured_name;
-    case 30: return QString::number(insurance.relationship);
-    case 31: return insurance.co_pay;
-    case 32: return insurance.per_cent;
-    default: return {};
+    case 0:
+        return patient.first_name;
+    case 1:
+        return patient.last_name;
+    case 2:
+        return patient.middle_name;
+    case 3:
+        return patient.dob.toString(date_pattern(date_format));
+    case 4:
+        return QString::number(patient.sex);
+    case 5:
+        return QString::number(patient.ethnicity_code);
+    case 6:
+        return patient.addr_number_street;
+    case 7:
+        return patient.addr_apt_number;
+    case 8:
+        return patient.addr_city;
+    case 9:
+        return patient.addr_state_province;
+    case 10:
+        return patient.addr_postal_code;
+    case 11:
+        return patient.home_phone;
+    case 12:
+        return patient.work_phone;
+    case 13:
+        return patient.e_mail;
+    case 14:
+        return QString::number(patient.marital_status);
+    case 15:
+        return patient.spouse_name;
+    case 16:
+        return patient.contact_name;
+    case 17:
+        return patient.contact_phone;
+    case 18:
+        return patient.next_of_kin;
+    case 19:
+        return joined_lines(patient.allergies);
+    case 20:
+        return joined_lines(patient.past_medical_history);
+    case 21:
+        return joined_lines(patient.family_history);
+    case 22:
+        return joined_lines(patient.substance_used);
+    case 23:
+        return joined_lines(patient.risk_factors);
+    case 24:
+        return joined_lines(patient.medicines);
+    case 25:
+        return joined_lines(patient.notes);
+    case 26:
+        return insurance.ins_number;
+    case 27:
+        return insurance.company_name;
+    case 28:
+        return insurance.exp_date;
+    case 29:
+        return insurance.insured_name;
+    case 30:
+        return QString::number(insurance.relationship);
+    case 31:
+        return insurance.co_pay;
+    case 32:
+        return insurance.per_cent;
+    default:
+        return {};
     }
 }
 
 QString quoted_export_value(const QString& value, QChar delimiter) {
     const bool needs_quotes = value.contains(delimiter) || value.contains(QLatin1Char('"')) ||
-                              value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) ||
-                              value != value.trimmed();
+                              value.contains(QLatin1Char('\n')) ||
+                              value.contains(QLatin1Char('\r')) || value != value.trimmed();
     if (!needs_quotes)
         return value;
     QString quoted = value;
@@ -195,7 +246,8 @@ export_summary export_text_file(gateway_connection* database, const QList<int>& 
         }
         QStringList values;
         for (const QString& field : fields)
-            values << quoted_export_value(export_field_value(patient, field, date_format), delimiter);
+            values << quoted_export_value(export_field_value(patient, field, date_format),
+                                          delimiter);
         content += (values.join(delimiter) + QStringLiteral("\r\n")).toUtf8();
         ++summary.written;
     }
@@ -205,6 +257,7 @@ export_summary export_text_file(gateway_connection* database, const QList<int>& 
         memo(QStringLiteral("Error: ") + error);
         return summary;
     }
+    memo(QStringLiteral("Patients written: %1").arg(summary.written));
     memo(QStringLiteral("Process Finished."));
     summary.finished = true;
     return summary;
@@ -265,14 +318,17 @@ export_summary export_ezclaim_file(gateway_connection& database, const QList<int
                 memo(QStringLiteral("Unable to Export the Insurance Exp Date of patient: ") + name +
                      QStringLiteral(" date: ") + patient.insurance.exp_date);
             if (notes.bad_co_pay)
-                memo(QStringLiteral("Unable to Export the Insurance Co-Pay Amount of patient: ") + name);
+                memo(QStringLiteral("Unable to Export the Insurance Co-Pay Amount of patient: ") +
+                     name);
             if (notes.bad_per_cent)
-                memo(QStringLiteral("Unable to Export the Insurance Co-Pay Percent of patient: ") + name);
+                memo(QStringLiteral("Unable to Export the Insurance Co-Pay Percent of patient: ") +
+                     name);
         }
         Q_UNUSED(date_format);
     }
     if (!ezclaim.remove_data_source(reason))
         memo(QStringLiteral("Cannot remove temporal ODBC Alias."));
+    memo(QStringLiteral("Patients written: %1").arg(summary.written));
     memo(QStringLiteral("Process Finished."));
     summary.finished = true;
     return summary;

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,16 +39,16 @@ QPlainTextEdit* memo(QWidget* parent, const char* name) {
     return m;
 }
 
-const char* const example_text =
-    "\"Lee\";\"Ann\";\"B\";\"12/31/1970\";\"F\"\n\"Smith-Jones\";\"John\";\"\";\"01/02/1985\";\"M\"";
+const char* const example_text = "\"Lee\";\"Ann\";\"B\";\"12/31/"
+                                 "1970\";\"F\"\n\"Smith-Jones\";\"John\";\"\";\"01/02/1985\";\"M\"";
 
 } // namespace
 
 TForm_patient_importer::TForm_patient_importer(const QString& argument, QString folder,
                                                QString odbc_ini, QWidget* parent)
     : QWidget(parent), folder_(std::move(folder)), odbc_ini_(std::move(odbc_ini)),
-      settings_(patient_list_tool_settings::read(folder_ + QLatin1Char('/') + claimimport_settings_file,
-                                                 false)) {
+      settings_(patient_list_tool_settings::read(
+          folder_ + QLatin1Char('/') + claimimport_settings_file, false)) {
     setObjectName(QStringLiteral("TForm_patient_importer"));
     database.alias = settings_.quillchart_database;
     build(argument);
@@ -113,7 +113,8 @@ void TForm_patient_importer::build(const QString& argument) {
     ListBox_fields->addItems(import_field_names());
     ListBox_file_fields = new QListWidget(fields);
     ListBox_file_fields->setObjectName(QStringLiteral("ListBox_file_fields"));
-    for (const QString& name : read_destination_fields(folder_ + QLatin1Char('/') + destination_fields_file))
+    for (const QString& name :
+         read_destination_fields(folder_ + QLatin1Char('/') + destination_fields_file))
         if (import_field_names().contains(name))
             ListBox_file_fields->addItem(name);
     auto* plus = button(fields, "Button_add_field", "+");
@@ -136,6 +137,9 @@ void TForm_patient_importer::build(const QString& argument) {
     field_layout->addWidget(plus, 3, 2);
     field_layout->addWidget(minus, 4, 2);
     field_layout->addWidget(ListBox_file_fields, 3, 3, 2, 1);
+    field_layout->setRowStretch(1, 1);
+    field_layout->setRowStretch(3, 1);
+    field_layout->setRowStretch(4, 1);
     auto* check = new QGroupBox(QStringLiteral("Check and Import"), TabSheet_text);
     auto* check_button = button(check, "Button_check", "Check");
     auto* test_button = button(check, "Button_test_import_text", "Test Import");
@@ -185,7 +189,8 @@ void TForm_patient_importer::build(const QString& argument) {
     auto* ezclaim_layout = new QVBoxLayout(TabSheet_ezclaim);
     ezclaim_layout->addWidget(file);
     ezclaim_layout->addWidget(run, 1);
-    PageControl->addTab(TabSheet_ezclaim, QStringLiteral("Import Patient List from EZClaim Database"));
+    PageControl->addTab(TabSheet_ezclaim,
+                        QStringLiteral("Import Patient List from EZClaim Database"));
 
     const QString mode = argument.toUpper();
     if (!argument.isEmpty()) {
@@ -211,7 +216,8 @@ void TForm_patient_importer::build(const QString& argument) {
     });
     connect(ListBox_fields, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { add_field(item->text()); });
-    connect(minus, &QPushButton::clicked, this, [this] { delete ListBox_file_fields->currentItem(); });
+    connect(minus, &QPushButton::clicked, this,
+            [this] { delete ListBox_file_fields->currentItem(); });
     connect(ListBox_file_fields, &QListWidget::itemDoubleClicked, this,
             [](QListWidgetItem* item) { delete item; });
     connect(check_button, &QPushButton::clicked, this, [this] { Button_checkClick(); });
@@ -255,8 +261,11 @@ bool TForm_patient_importer::Button_connectClick() {
 void TForm_patient_importer::load_source_text(const QString& text, const QString& name) {
     Memo_source->setPlainText(text);
     Label_file_name->setText(name);
+    QString lines = text;
+    while (lines.endsWith(QLatin1Char('\n')) || lines.endsWith(QLatin1Char('\r')))
+        lines.chop(1);
     Label_lines->setText(QStringLiteral("Lines Number: ") +
-                         QString::number(Memo_source->document()->blockCount()));
+                         QString::number(lines.isEmpty() ? 0 : lines.count(QLatin1Char('\n')) + 1));
 }
 
 void TForm_patient_importer::add_field(const QString& name) {
@@ -272,7 +281,8 @@ QStringList TForm_patient_importer::chosen_fields() const {
 
 void TForm_patient_importer::Button_checkClick() {
     const QStringList fields = chosen_fields();
-    const auto records = split_text_records(Memo_source->toPlainText(), QLatin1Char(';'), int(fields.size()));
+    const auto records =
+        split_text_records(Memo_source->toPlainText(), QLatin1Char(';'), int(fields.size()));
     Grid_result->clear();
     Grid_result->setColumnCount(int(fields.size()) + 1);
     Grid_result->setHorizontalHeaderLabels(QStringList{QStringLiteral("#")} + fields);
@@ -294,7 +304,8 @@ void TForm_patient_importer::import_text(bool test_only) {
     Memo_text_result->clear();
     stop_ = false;
     const QStringList fields = chosen_fields();
-    const auto records = split_text_records(Memo_source->toPlainText(), QLatin1Char(';'), int(fields.size()));
+    const auto records =
+        split_text_records(Memo_source->toPlainText(), QLatin1Char(';'), int(fields.size()));
     int shown = 0;
     patient_importer importer(
         &database, Doctor_picker->doctors(), test_only,

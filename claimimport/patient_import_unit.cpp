@@ -9,22 +9,40 @@
 namespace quillchart {
 
 const QStringList& import_field_names() {
-    static const QStringList names = {
-        QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Middle Name"),
-        QStringLiteral("DOB"), QStringLiteral("Sex"), QStringLiteral("Ethnicity"),
-        QStringLiteral("Addr Street Number"), QStringLiteral("Addr Apt"),
-        QStringLiteral("Addr City"), QStringLiteral("Addr State/Province"),
-        QStringLiteral("Addr Postal Code"), QStringLiteral("Home phone"),
-        QStringLiteral("Work phone"), QStringLiteral("E-mail"), QStringLiteral("Marital Status"),
-        QStringLiteral("Spouse's (S.O.) Name"), QStringLiteral("Emergency Contact Name"),
-        QStringLiteral("Emergency Contact Phone"), QStringLiteral("Next of kin"),
-        QStringLiteral("Allergies"), QStringLiteral("Past Medical History"),
-        QStringLiteral("Familly History"), QStringLiteral("Substance Used"),
-        QStringLiteral("Risk Factors"), QStringLiteral("Medicines"), QStringLiteral("Notes"),
-        QStringLiteral("Insurance Number"), QStringLiteral("Insurance Company Name"),
-        QStringLiteral("Insurance Exp Date (MM/YY)"), QStringLiteral("Insurance Exp Date"),
-        QStringLiteral("Insured Name"), QStringLiteral("Insured Relationship"),
-        QStringLiteral("Insurance CO-PAY"), QStringLiteral("Insurance PER CENT")};
+    static const QStringList names = {QStringLiteral("First Name"),
+                                      QStringLiteral("Last Name"),
+                                      QStringLiteral("Middle Name"),
+                                      QStringLiteral("DOB"),
+                                      QStringLiteral("Sex"),
+                                      QStringLiteral("Ethnicity"),
+                                      QStringLiteral("Addr Street Number"),
+                                      QStringLiteral("Addr Apt"),
+                                      QStringLiteral("Addr City"),
+                                      QStringLiteral("Addr State/Province"),
+                                      QStringLiteral("Addr Postal Code"),
+                                      QStringLiteral("Home phone"),
+                                      QStringLiteral("Work phone"),
+                                      QStringLiteral("E-mail"),
+                                      QStringLiteral("Marital Status"),
+                                      QStringLiteral("Spouse's (S.O.) Name"),
+                                      QStringLiteral("Emergency Contact Name"),
+                                      QStringLiteral("Emergency Contact Phone"),
+                                      QStringLiteral("Next of kin"),
+                                      QStringLiteral("Allergies"),
+                                      QStringLiteral("Past Medical History"),
+                                      QStringLiteral("Familly History"),
+                                      QStringLiteral("Substance Used"),
+                                      QStringLiteral("Risk Factors"),
+                                      QStringLiteral("Medicines"),
+                                      QStringLiteral("Notes"),
+                                      QStringLiteral("Insurance Number"),
+                                      QStringLiteral("Insurance Company Name"),
+                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
+                                      QStringLiteral("Insurance Exp Date"),
+                                      QStringLiteral("Insured Name"),
+                                      QStringLiteral("Insured Relationship"),
+                                      QStringLiteral("Insurance CO-PAY"),
+                                      QStringLiteral("Insurance PER CENT")};
     return names;
 }
 
@@ -74,13 +92,15 @@ std::vector<text_record> split_text_records(const QString& text, QChar delimiter
             } else {
                 if (c == QLatin1Char('\n'))
                     ++line;
-                if (c != QLatin1Char('\r') || i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('\n'))
+                if (c != QLatin1Char('\r') || i + 1 >= text.size() ||
+                    text.at(i + 1) != QLatin1Char('\n'))
                     value += c;
             }
             continue;
         }
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             end_record();
             ++line;
@@ -140,10 +160,11 @@ int ethnicity_code_of(const QString& value) {
     if (number)
         return code >= 1 && code <= 9 ? code : 0;
     static const QStringList names = {
-        QStringLiteral("African American"), QStringLiteral("Asian"), QStringLiteral("Caucasian"),
-        QStringLiteral("East Indian"), QStringLiteral("Hispanic Latino"),
-        QStringLiteral("Middle Eastern"), QStringLiteral("Native American"),
-        QStringLiteral("Pacific Islander"), QStringLiteral("Inter Racial")};
+        QStringLiteral("African American"), QStringLiteral("Asian"),
+        QStringLiteral("Caucasian"),        QStringLiteral("East Indian"),
+        QStringLiteral("Hispanic Latino"),  QStringLiteral("Middle Eastern"),
+        QStringLiteral("Native American"),  QStringLiteral("Pacific Islander"),
+        QStringLiteral("Inter Racial")};
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(value, Qt::CaseInsensitive) == 0)
             return i + 1;
@@ -160,8 +181,9 @@ int sex_of(const QString& value) {
 }
 
 int marital_status_of(const QString& value) {
-    static const QStringList codes = {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("CL"),
-                                      QStringLiteral("Sep"), QStringLiteral("D"), QStringLiteral("W")};
+    static const QStringList codes = {QStringLiteral("S"),  QStringLiteral("M"),
+                                      QStringLiteral("CL"), QStringLiteral("Sep"),
+                                      QStringLiteral("D"),  QStringLiteral("W")};
     for (int i = 0; i < codes.size(); ++i)
         if (value == codes[i] || value == QString::number(i))
             return i;
@@ -182,8 +204,8 @@ int relationship_of(const QString& value) {
 }
 
 QString full_name(const Tpatient& patient) {
-    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() + QLatin1Char(' ') +
-           patient.last_name;
+    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
+           QLatin1Char(' ') + patient.last_name;
 }
 
 } // namespace
@@ -193,38 +215,96 @@ QString apply_import_field(Tpatient& patient, bool& insurance_marked, const QStr
     Tinsurance_info& insurance = patient.insurance;
     QString* text = nullptr;
     switch (import_field_names().indexOf(field)) {
-    case 0: text = &patient.first_name; break;
-    case 1: text = &patient.last_name; break;
-    case 2: text = &patient.middle_name; break;
+    case 0:
+        text = &patient.first_name;
+        break;
+    case 1:
+        text = &patient.last_name;
+        break;
+    case 2:
+        text = &patient.middle_name;
+        break;
     case 3:
         if (!value.isEmpty() && !parse_import_date(value, date_format, patient.dob))
             return QStringLiteral("Invalid DOB ") + value;
         return {};
-    case 4: patient.sex = sex_of(value); return {};
-    case 5: patient.ethnicity_code = ethnicity_code_of(value); return {};
-    case 6: text = &patient.addr_number_street; break;
-    case 7: text = &patient.addr_apt_number; break;
-    case 8: text = &patient.addr_city; break;
-    case 9: text = &patient.addr_state_province; break;
-    case 10: text = &patient.addr_postal_code; break;
-    case 11: text = &patient.home_phone; break;
-    case 12: text = &patient.work_phone; break;
-    case 13: text = &patient.e_mail; break;
-    case 14: patient.marital_status = marital_status_of(value); return {};
-    case 15: text = &patient.spouse_name; break;
-    case 16: text = &patient.contact_name; break;
-    case 17: text = &patient.contact_phone; break;
-    case 18: text = &patient.next_of_kin; break;
-    case 19: text = &patient.allergies; break;
-    case 20: text = &patient.past_medical_history; break;
-    case 21: text = &patient.family_history; break;
-    case 22: text = &patient.substance_used; break;
-    case 23: text = &patient.risk_factors; break;
-    case 24: text = &patient.medicines; break;
-    case 25: text = &patient.notes; break;
-    case 26: insurance.ins_number = value; insurance_marked = true; return {};
-    case 27: insurance.company_name = value; insurance_marked = true; return {};
-    case 28: insurance.exp_date = value; return {};
+    case 4:
+        patient.sex = sex_of(value);
+        return {};
+    case 5:
+        patient.ethnicity_code = ethnicity_code_of(value);
+        return {};
+    case 6:
+        text = &patient.addr_number_street;
+        break;
+    case 7:
+        text = &patient.addr_apt_number;
+        break;
+    case 8:
+        text = &patient.addr_city;
+        break;
+    case 9:
+        text = &patient.addr_state_province;
+        break;
+    case 10:
+        text = &patient.addr_postal_code;
+        break;
+    case 11:
+        text = &patient.home_phone;
+        break;
+    case 12:
+        text = &patient.work_phone;
+        break;
+    case 13:
+        text = &patient.e_mail;
+        break;
+    case 14:
+        patient.marital_status = marital_status_of(value);
+        return {};
+    case 15:
+        text = &patient.spouse_name;
+        break;
+    case 16:
+        text = &patient.contact_name;
+        break;
+    case 17:
+        text = &patient.contact_phone;
+        break;
+    case 18:
+        text = &patient.next_of_kin;
+        break;
+    case 19:
+        text = &patient.allergies;
+        break;
+    case 20:
+        text = &patient.past_medical_history;
+        break;
+    case 21:
+        text = &patient.family_history;
+        break;
+    case 22:
+        text = &patient.substance_used;
+        break;
+    case 23:
+        text = &patient.risk_factors;
+        break;
+    case 24:
+        text = &patient.medicines;
+        break;
+    case 25:
+        text = &patient.notes;
+        break;
+    case 26:
+        insurance.ins_number = value;
+        insurance_marked = true;
+        return {};
+    case 27:
+        insurance.company_name = value;
+        insurance_marked = true;
+        return {};
+    case 28:
+        insurance.exp_date = value;
+        return {};
     case 29: {
         QDate expiry;
         if (!parse_import_date(value, date_format, expiry))
@@ -232,11 +312,20 @@ QString apply_import_field(Tpatient& patient, bool& insurance_marked, const QStr
         insurance.exp_date = expiry.toString(QStringLiteral("MM/yy"));
         return {};
     }
-    case 30: text = &insurance.insured_name; break;
-    case 31: insurance.relationship = relationship_of(value); return {};
-    case 32: text = &insurance.co_pay; break;
-    case 33: text = &insurance.per_cent; break;
-    default: return QStringLiteral("Invalid Field Name ") + field;
+    case 30:
+        text = &insurance.insured_name;
+        break;
+    case 31:
+        insurance.relationship = relationship_of(value);
+        return {};
+    case 32:
+        text = &insurance.co_pay;
+        break;
+    case 33:
+        text = &insurance.per_cent;
+        break;
+    default:
+        return QStringLiteral("Invalid Field Name ") + field;
     }
     *text = value;
     return {};
@@ -267,7 +356,8 @@ bool patient_importer::add_patient(Tpatient& patient, bool with_insurance,
         memo(reason);
         memo(failed_line);
         if (reason == QLatin1String("to verifier patient") &&
-            messages().ask(QStringLiteral("Do you want to continue?"), Question::yes_no) != Answer::yes)
+            messages().ask(QStringLiteral("Do you want to continue?"), Question::yes_no) !=
+                Answer::yes)
             return false;
         return true;
     }
@@ -354,7 +444,8 @@ import_summary patient_importer::import_text(const std::vector<text_record>& rec
             continue;
         if (!add_patient(patient, insurance_marked, QStringLiteral("Can not import line ") + number,
                          QStringLiteral("Can not import insurance info from line ") + number,
-                         QStringLiteral("Can not set sharing information line ") + number, summary)) {
+                         QStringLiteral("Can not set sharing information line ") + number,
+                         summary)) {
             summary.stopped = true;
             return summary;
         }
@@ -386,8 +477,9 @@ import_summary patient_importer::import_ezclaim(const QString& file, const QStri
     const bool opened = ezclaim.open(path, reason);
     const auto finish = [&] {
         QString removed;
-        memo(ezclaim.remove_data_source(removed) ? QStringLiteral("Removed temporal ODBC Alias.")
-                                                 : QStringLiteral("Can not delete the temporal ODBC Alias."));
+        memo(ezclaim.remove_data_source(removed)
+                 ? QStringLiteral("Removed temporal ODBC Alias.")
+                 : QStringLiteral("Can not delete the temporal ODBC Alias."));
         memo(QStringLiteral("Import Process Finished."));
         return summary;
     };
@@ -406,9 +498,10 @@ import_summary patient_importer::import_ezclaim(const QString& file, const QStri
     memo(QStringLiteral("Loadding Insurance Information..."));
     QStringList plans;
     try {
-        const result_set rows = ezclaim.execute(
-            QStringLiteral("select distinct insuredplanname from ") +
-            quoted_table(QStringLiteral("patient table")) + QStringLiteral("\nwhere insuredplanname <> ''"));
+        const result_set rows =
+            ezclaim.execute(QStringLiteral("select distinct insuredplanname from ") +
+                            quoted_table(QStringLiteral("patient table")) +
+                            QStringLiteral("\nwhere insuredplanname <> ''"));
         for (int row = 0; row < rows.row_count(); ++row)
             plans << rows.value(row, 0).toString().trimmed();
     } catch (const odbc_error& error) {
@@ -468,8 +561,9 @@ import_summary patient_importer::import_ezclaim(const QString& file, const QStri
         if (test_only_)
             continue;
         const QString name = full_name(patient);
-        const QString failed = QStringLiteral("-------\r\nUnable to import patient:\r\nPatient ID: ") +
-                               id + QStringLiteral("\r\nPatient Name: ") + name;
+        const QString failed =
+            QStringLiteral("-------\r\nUnable to import patient:\r\nPatient ID: ") + id +
+            QStringLiteral("\r\nPatient Name: ") + name;
         if (!add_patient(patient, true, failed + QStringLiteral("\r\n-------"),
                          QStringLiteral("Can not import insurance info for patient: ") + name +
                              QStringLiteral("\r\n"),

@@ -39,9 +39,9 @@ QString apply_import_field(Tpatient& patient, bool& insurance_marked, const QStr
                            const QString& value, int date_format);
 
 struct import_callbacks {
-    std::function<void(const QString&)> memo;            // a line of the result memo
-    std::function<void(int done, int total)> progress;   // the progress bar
-    std::function<bool()> stop_requested;                // "Stop" was pressed
+    std::function<void(const QString&)> memo;          // a line of the result memo
+    std::function<void(int done, int total)> progress; // the progress bar
+    std::function<bool()> stop_requested;              // "Stop" was pressed
 };
 
 struct import_summary {

@@ -19,8 +19,8 @@ using namespace quillchart;
 namespace {
 
 // The system's patients with open bills, as EZClaim patients with billing defaults.
-bool copy_patients(const QString& file, const QString& odbc_ini, const QString& login,
-                   int& copied, QString& reason) {
+bool copy_patients(const QString& file, const QString& odbc_ini, const QString& login, int& copied,
+                   QString& reason) {
     QTextStream input(stdin);
     const QString password = input.readLine();
     gateway_connection system;
@@ -29,8 +29,9 @@ bool copy_patients(const QString& file, const QString& odbc_ini, const QString& 
         return false;
     system.execute(sp_general_set_sql_format_call());
     result_set patients;
-    if (!system.open_query(sp_bill_select_patient_list_from_EZClaim_interface_call(true, false, QDate()),
-                           patients, QStringLiteral("Unable to read the patients.\r\nReason: "), reason))
+    if (!system.open_query(
+            sp_bill_select_patient_list_from_EZClaim_interface_call(true, false, QDate()), patients,
+            QStringLiteral("Unable to read the patients.\r\nReason: "), reason))
         return false;
     ezclaim_connection ezclaim(QStringLiteral("quill_ezclaim_fixture"), QString(), odbc_ini);
     if (!ezclaim.open(file, reason))
@@ -41,8 +42,10 @@ bool copy_patients(const QString& file, const QString& odbc_ini, const QString& 
                            "PatientMI, PatientBirthDate, DefaultPlace, DefaultType, DefaultCharge) "
                            "values (?, ?, ?, ?, '11', '1', '85.00')"),
             {sql_value::text(patients.value(row, QStringLiteral("last_name")).toString().trimmed()),
-             sql_value::text(patients.value(row, QStringLiteral("first_name")).toString().trimmed()),
-             sql_value::text(patients.value(row, QStringLiteral("middle_name")).toString().trimmed()),
+             sql_value::text(
+                 patients.value(row, QStringLiteral("first_name")).toString().trimmed()),
+             sql_value::text(
+                 patients.value(row, QStringLiteral("middle_name")).toString().trimmed()),
              sql_value::date(patients.value(row, QStringLiteral("dob")).toDateTime().date())});
     copied = patients.row_count();
     ezclaim.remove_data_source(reason);

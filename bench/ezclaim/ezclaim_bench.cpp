@@ -65,15 +65,18 @@ std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) 
 struct fixture {
     fixture() {
         auto database = superuser();
-        doctor_id = database->query(QStringLiteral("SELECT user_id FROM quillchart.table_users "
-                                                   "WHERE login_name = $1"),
-                                    {test_environment().medical.login})[0][0].toInt();
+        doctor_id = database
+                        ->query(QStringLiteral("SELECT user_id FROM quillchart.table_users "
+                                               "WHERE login_name = $1"),
+                                {test_environment().medical.login})[0][0]
+                        .toInt();
         // The system patients: the same people as the EZClaim file's, made from its rows.
         QString reason;
         if (!make_ezclaim_fixture_file(match_file, {patient_count, 0, 11}, folder.filePath("m.ini"),
                                        reason))
             throw std::runtime_error(reason.toStdString());
-        ezclaim_connection source(QStringLiteral("bench_source"), QString(), folder.filePath("m.ini"));
+        ezclaim_connection source(QStringLiteral("bench_source"), QString(),
+                                  folder.filePath("m.ini"));
         if (!source.open(match_file, reason))
             throw std::runtime_error(reason.toStdString());
         const result_set people = ezclaim_patient_list(source);
@@ -86,24 +89,32 @@ struct fixture {
                                database->quote_literal(p.dob.toString(Qt::ISODate)));
         }
         source.remove_data_source(reason);
-        database->execute(QStringLiteral(
-            "INSERT INTO quillchart.table_patients (file_id, last_name, first_name, middle_name, "
-            "dob, owner_user_id) SELECT 'bench' || row_number() OVER (), l, f, m, d::date, %1 "
-            "FROM (VALUES %2) v(l, f, m, d)")
+        database->execute(QStringLiteral("INSERT INTO quillchart.table_patients (file_id, "
+                                         "last_name, first_name, middle_name, "
+                                         "dob, owner_user_id, sex) SELECT 'bench' || row_number() "
+                                         "OVER (), l, f, m, d::date, %1, 0 "
+                                         "FROM (VALUES %2) v(l, f, m, d)")
                               .arg(doctor_id)
                               .arg(values.join(QLatin1Char(','))));
         // The patient whose bills are transferred, and the transfer's EZClaim file.
-        transfer_patient = database->query(QStringLiteral(
-            "INSERT INTO quillchart.table_patients (file_id, last_name, first_name, middle_name, "
-            "dob, owner_user_id) VALUES ('bench-transfer', 'Transfer', 'Tess', '', "
-            "'1970-12-31', %1) RETURNING patient_id").arg(doctor_id))[0][0].toInt();
-        database->execute(QStringLiteral(
-            "INSERT INTO quillchart.table_bills (patient_id, start_time, cpt_code, icd_code, "
-            "user_id, doctor_in) SELECT %1, timestamp '2000-01-01 10:00' + i * interval '1 day', "
-            "'99213', 'J06.9', %2, 'Dr. Bench' FROM generate_series(1, %3) i")
-                              .arg(transfer_patient)
-                              .arg(doctor_id)
-                              .arg(bill_count));
+        transfer_patient =
+            database
+                ->query(QStringLiteral("INSERT INTO quillchart.table_patients (file_id, last_name, "
+                                       "first_name, middle_name, "
+                                       "dob, owner_user_id, sex) VALUES ('bench-transfer', "
+                                       "'Transfer', 'Tess', '', "
+                                       "'1970-12-31', %1, 1) RETURNING patient_id")
+                            .arg(doctor_id))[0][0]
+                .toInt();
+        database->execute(
+            QStringLiteral(
+                "INSERT INTO quillchart.table_bills (patient_id, start_time, cpt_code, icd_code, "
+                "user_id, doctor_in) SELECT %1, timestamp '2000-01-01 10:00' + i * interval '1 "
+                "day', "
+                "'99213', 'J06.9', %2, 'Dr. Bench' FROM generate_series(1, %3) i")
+                .arg(transfer_patient)
+                .arg(doctor_id)
+                .arg(bill_count));
         if (!make_ezclaim_fixture_file(transfer_file, {10, 0, 3}, folder.filePath("t.ini"), reason))
             throw std::runtime_error(reason.toStdString());
         transfer_db.open(transfer_file, reason);
@@ -118,7 +129,8 @@ struct fixture {
     QString match_file = folder.filePath(QStringLiteral("match.sqlite"));
     QString transfer_file = folder.filePath(QStringLiteral("transfer.sqlite"));
     ezclaim_connection match_db{QStringLiteral("bench_match"), QString(), folder.filePath("e.ini")};
-    ezclaim_connection transfer_db{QStringLiteral("bench_transfer"), QString(), folder.filePath("e.ini")};
+    ezclaim_connection transfer_db{QStringLiteral("bench_transfer"), QString(),
+                                   folder.filePath("e.ini")};
     int doctor_id = 0;
     int transfer_patient = 0;
     TEZClaim_Patient target;
@@ -144,7 +156,8 @@ void measure(benchmark::State& state, const std::string& name, const std::functi
         const auto start = std::chrono::steady_clock::now();
         const int rows = run();
         latencies[name].push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (rows < 0) {
             state.SkipWithError("the operation failed");
             break;
@@ -164,9 +177,8 @@ void raw_round_trip(benchmark::State& state) {
 }
 
 void raw_round_trip_ezclaim(benchmark::State& state) {
-    measure(state, "raw round trip, EZClaim file", [] {
-        return bench_fixture->match_db.execute(QStringLiteral("select 1")).row_count();
-    });
+    measure(state, "raw round trip, EZClaim file",
+            [] { return bench_fixture->match_db.execute(QStringLiteral("select 1")).row_count(); });
 }
 
 void matching(benchmark::State& state) {
@@ -196,53 +208,64 @@ void matching(benchmark::State& state) {
 void transfer(benchmark::State& state) {
     const auto reset = [] {
         fixture& f = *bench_fixture;
-        superuser()->execute(QStringLiteral("UPDATE quillchart.table_bills SET status = 0 WHERE patient_id = %1")
-                                 .arg(f.transfer_patient));
+        superuser()->execute(
+            QStringLiteral("UPDATE quillchart.table_bills SET status = 0 WHERE patient_id = %1")
+                .arg(f.transfer_patient));
         f.transfer_db.execute(QStringLiteral("delete from \"Billing Item Table\""));
         f.transfer_db.execute(QStringLiteral("delete from \"Claim Form Table\""));
     };
-    measure(state, "transferring 10,000 bills", [] {
-        fixture& f = *bench_fixture;
-        result_set bills;
-        QString reason;
-        if (!f.office->open_query(sp_bill_get_list_by_patient_call(f.transfer_patient, false, QDate()),
-                                  bills, {}, reason))
-            return -1;
-        const transfer_result result =
-            transfer_bills(f.transfer_db, *f.office, f.target, transfer_bills_of(bills), {});
-        if (!result.written) {
-            std::fprintf(stderr, "%s\n", qPrintable(result.messages.join(u'|')));
-            return -1;
-        }
-        return int(result.waiting_bill_ids.size());
-    }, reset);
+    measure(
+        state, "transferring 10,000 bills",
+        [] {
+            fixture& f = *bench_fixture;
+            result_set bills;
+            QString reason;
+            if (!f.office->open_query(
+                    sp_bill_get_list_by_patient_call(f.transfer_patient, false, QDate()), bills, {},
+                    reason))
+                return -1;
+            const transfer_result result =
+                transfer_bills(f.transfer_db, *f.office, f.target, transfer_bills_of(bills), {});
+            if (!result.written) {
+                std::fprintf(stderr, "%s\n", qPrintable(result.messages.join(u'|')));
+                return -1;
+            }
+            return int(result.waiting_bill_ids.size());
+        },
+        reset);
 }
 
 void text_import(benchmark::State& state) {
     QString text;
     const QStringList fields = {QStringLiteral("Last Name"), QStringLiteral("First Name"),
-                                QStringLiteral("DOB"), QStringLiteral("Sex"),
+                                QStringLiteral("DOB"),       QStringLiteral("Sex"),
                                 QStringLiteral("Addr City"), QStringLiteral("Home phone")};
     std::vector<text_record> records;
-    measure(state, "importing 20,000 patients from text", [&] {
-        fixture& f = *bench_fixture;
-        patient_doctors doctors;
-        doctors.primary_doctor_id = f.doctor_id;
-        patient_importer importer(f.office.get(), doctors, false, {{}, {}, {}});
-        const import_summary summary = importer.import_text(records, fields, 1);
-        return summary.rejected == 0 ? summary.added : -1;
-    }, [&] {
-        // New names each round, so no line is a duplicate of an earlier round's.
-        const int round = ++bench_fixture->import_round;
-        text.clear();
-        for (int n = 0; n < patient_count; ++n)
-            text += QStringLiteral("\"Imp%1x%2\";\"Ann\";\"%3\";\"F\";\"Salem\";\"(503)555-%4\"\n")
+    measure(
+        state, "importing 20,000 patients from text",
+        [&] {
+            fixture& f = *bench_fixture;
+            patient_doctors doctors;
+            doctors.primary_doctor_id = f.doctor_id;
+            patient_importer importer(f.office.get(), doctors, false, {{}, {}, {}});
+            const import_summary summary = importer.import_text(records, fields, 1);
+            return summary.rejected == 0 ? summary.added : -1;
+        },
+        [&] {
+            // New names each round, so no line is a duplicate of an earlier round's.
+            const int round = ++bench_fixture->import_round;
+            text.clear();
+            for (int n = 0; n < patient_count; ++n)
+                text +=
+                    QStringLiteral("\"Imp%1x%2\";\"Ann\";\"%3\";\"F\";\"Salem\";\"(503)555-%4\"\n")
                         .arg(round)
                         .arg(n)
-                        .arg(QDate(1930, 1, 1).addDays(n % 30000).toString(QStringLiteral("MM/dd/yyyy")))
+                        .arg(QDate(1930, 1, 1)
+                                 .addDays(n % 30000)
+                                 .toString(QStringLiteral("MM/dd/yyyy")))
                         .arg(n % 10000, 4, 10, QLatin1Char('0'));
-        records = split_text_records(text, QLatin1Char(';'), int(fields.size()));
-    });
+            records = split_text_records(text, QLatin1Char(';'), int(fields.size()));
+        });
 }
 
 double median(std::vector<double> values) {
@@ -281,8 +304,8 @@ int main(int argc, char** argv) {
     for (const line& l : lines) {
         const double value = median(latencies[l.name]);
         std::printf("%-38s %8d %12.3f %14.0f %14.0f %8s\n", l.name, rows_seen[l.name], value,
-                    server_trip > 0 ? value / server_trip : 0.0, file_trip > 0 ? value / file_trip : 0.0,
-                    l.goal);
+                    server_trip > 0 ? value / server_trip : 0.0,
+                    file_trip > 0 ? value / file_trip : 0.0, l.goal);
     }
     return 0;
 }

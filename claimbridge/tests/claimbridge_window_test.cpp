@@ -9,15 +9,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTabWidget>
-#include <QTableWidget>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace quillchart;
@@ -95,8 +95,9 @@ private slots:
         QVERIFY(w.open_ezclaim_list());
         QCOMPARE(w.ezclaim_patients().row_count(), 41);
         // The automatic search went to the same patient on the EZClaim side.
-        QCOMPARE(w.ezclaim_patients().value(w.current_row(w.Grid_ezclaim_patients),
-                                            QStringLiteral("patientid")).toInt(),
+        QCOMPARE(w.ezclaim_patients()
+                     .value(w.current_row(w.Grid_ezclaim_patients), QStringLiteral("patientid"))
+                     .toInt(),
                  target);
         QCOMPARE(w.ComboBox_physician->count(), 4);
 
@@ -105,8 +106,10 @@ private slots:
         w.Button_transferClick();
         QVERIFY2(messages.shown.empty(), qPrintable(messages.texts().join(u'|')));
         QCOMPARE(w.claims().row_count(), 1);
-        QCOMPARE(w.claims().value(0, QStringLiteral("Diagnosis2")).toString(), QStringLiteral("R05"));
-        QCOMPARE(w.claims().value(0, QStringLiteral("PhyName")).toString(), QStringLiteral("Dr. Jones"));
+        QCOMPARE(w.claims().value(0, QStringLiteral("Diagnosis2")).toString(),
+                 QStringLiteral("R05"));
+        QCOMPARE(w.claims().value(0, QStringLiteral("PhyName")).toString(),
+                 QStringLiteral("Dr. Jones"));
         QCOMPARE(w.items().row_count(), 2);
         QCOMPARE(status_of_bill(first_id), 10);
         QCOMPARE(status_of_bill(second_id), 10);
@@ -153,7 +156,8 @@ private slots:
         const QDate day = unique_day();
         saved_bill(*doctor, new_bill(patient_id, QDateTime(day, QTime(9, 0))));
         ezclaim_file ezclaim(5);
-        ezclaim.add_patient(patient.last_name.toUpper(), patient.first_name, QString(), patient.dob);
+        ezclaim.add_patient(patient.last_name.toUpper(), patient.first_name, QString(),
+                            patient.dob);
         bridge b(ezclaim);
         TForm_main_EZClaim_interface& w = *b.window;
         w.DateTimePicker_bill_date->setDate(day);
@@ -175,7 +179,8 @@ private slots:
         w.close_ezclaim_list();
         w.settings().use_local_ezclaim_database = true;
         QVERIFY(!w.open_ezclaim_list());
-        QCOMPARE(messages.texts().last(), QStringLiteral("Information of EZClaim Database not found."));
+        QCOMPARE(messages.texts().last(),
+                 QStringLiteral("Information of EZClaim Database not found."));
         QVERIFY(!w.CheckBox_open_ezclaim->isChecked());
         QVERIFY(!w.ezclaim().is_open());
     }
@@ -184,11 +189,13 @@ private slots:
         TRecorded_messages messages;
         ezclaim_file ezclaim(3);
         const QString last = QStringLiteral("Imp") + unique_word();
-        const int id = ezclaim.add_patient(last, QStringLiteral("Ida"), QString(), QDate(1961, 4, 2));
-        ezclaim.database.execute(QStringLiteral("update \"Patient Table\" set PatientPhoneNo='5035550123', "
-                                                "PatientSex=2, InsuredPlanName='Medicare', "
-                                                "InsuredIDNo='M-1' where PatientID=?"),
-                                 {sql_value::integer(id)});
+        const int id =
+            ezclaim.add_patient(last, QStringLiteral("Ida"), QString(), QDate(1961, 4, 2));
+        ezclaim.database.execute(
+            QStringLiteral("update \"Patient Table\" set PatientPhoneNo='5035550123', "
+                           "PatientSex=2, InsuredPlanName='Medicare', "
+                           "InsuredIDNo='M-1' where PatientID=?"),
+            {sql_value::integer(id)});
         bridge b(ezclaim);
         TForm_main_EZClaim_interface& w = *b.window;
         w.settings().patient_type = 0;
@@ -214,16 +221,21 @@ private slots:
         };
         w.Button_importClick();
         QVERIFY(messages.contains(QStringLiteral("Please select the primary doctor.")));
-        QCOMPARE(server_value(QStringLiteral("SELECT home_phone || '/' || sex || '/' || owner_user_id "
-                                             "FROM quillchart.table_patients WHERE last_name = $1"),
-                              {last}),
-                 QStringLiteral("(503)555-0123/1/") + QString::number(user_id_of(doctor)));
-        QCOMPARE(server_value(QStringLiteral("SELECT i.insurance_number FROM quillchart.table_patient_insurance i "
-                                             "JOIN quillchart.table_patients p USING (patient_id) "
-                                             "WHERE p.last_name = $1"),
-                              {last}),
-                 QStringLiteral("M-1"));
-        QCOMPARE(w.patients().value(w.current_row(w.Grid_patients), QStringLiteral("last_name")).toString(),
+        QCOMPARE(
+            server_value(QStringLiteral("SELECT home_phone || '/' || sex || '/' || owner_user_id "
+                                        "FROM quillchart.table_patients WHERE last_name = $1"),
+                         {last}),
+            QStringLiteral("(503)555-0123/1/") + QString::number(user_id_of(doctor)));
+        QCOMPARE(
+            server_value(QStringLiteral(
+                             "SELECT i.insurance_number FROM quillchart.table_patient_insurance i "
+                             "JOIN quillchart.table_patients p USING (patient_id) "
+                             "WHERE p.last_name = $1"),
+                         {last}),
+            QStringLiteral("M-1"));
+        QCOMPARE(w.patients()
+                     .value(w.current_row(w.Grid_patients), QStringLiteral("last_name"))
+                     .toString(),
                  last);
     }
 
@@ -234,33 +246,35 @@ private slots:
         const auto& environment = testing::test_environment();
         QTemporaryDir folder;
         {
-        TForm_patient_importer importer(QStringLiteral("text"), folder.path(),
-                                        folder.filePath(QStringLiteral("odbc.ini")));
-        QVERIFY(importer.PageControl->isTabVisible(1));
-        QVERIFY(!importer.PageControl->isTabVisible(2));
-        importer.database.alias = environment.dsn;
-        importer.Edit_user->setText(environment.office.login);
-        importer.Edit_password->setText(environment.office.password);
-        QVERIFY(importer.Button_connectClick());
-        const QString tag = QStringLiteral("Tool") + unique_word();
-        importer.load_source_text(QStringLiteral("\"%1\";\"Ann\";\"\";\"12/31/1970\";\"M\"\n"
-                                                 "\"%1b\";\"Day\";\"\";\"31/12/1970\";\"M\"\n").arg(tag),
-                                  QStringLiteral("patients.txt"));
-        for (const char* field : {"Last Name", "First Name", "Middle Name", "DOB", "Sex"})
-            importer.add_field(QLatin1String(field));
-        importer.Button_checkClick();
-        QCOMPARE(importer.Grid_result->rowCount(), 2);
-        importer.import_text(true);
-        const QString report = importer.Memo_text_result->toPlainText();
-        QVERIFY2(report.contains(QStringLiteral("Invalid DOB 31/12/1970")), qPrintable(report));
-        QVERIFY(report.contains(QStringLiteral("Can not import line 2")));
-        QCOMPARE(server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_patients "
-                                             "WHERE last_name LIKE $1"), {tag + QStringLiteral("%")}),
-                 QStringLiteral("0"));
-        importer.PageControl->setCurrentIndex(1);
-        importer.resize(1200, 720);
-        importer.show();
-        screenshot(importer, "ez22-claimimport.png");
+            TForm_patient_importer importer(QStringLiteral("text"), folder.path(),
+                                            folder.filePath(QStringLiteral("odbc.ini")));
+            QVERIFY(importer.PageControl->isTabVisible(1));
+            QVERIFY(!importer.PageControl->isTabVisible(2));
+            importer.database.alias = environment.dsn;
+            importer.Edit_user->setText(environment.office.login);
+            importer.Edit_password->setText(environment.office.password);
+            QVERIFY(importer.Button_connectClick());
+            const QString tag = QStringLiteral("Tool") + unique_word();
+            importer.load_source_text(QStringLiteral("\"%1\";\"Ann\";\"\";\"12/31/1970\";\"M\"\n"
+                                                     "\"%1b\";\"Day\";\"\";\"31/12/1970\";\"M\"\n")
+                                          .arg(tag),
+                                      QStringLiteral("patients.txt"));
+            for (const char* field : {"Last Name", "First Name", "Middle Name", "DOB", "Sex"})
+                importer.add_field(QLatin1String(field));
+            importer.Button_checkClick();
+            QCOMPARE(importer.Grid_result->rowCount(), 2);
+            importer.import_text(true);
+            const QString report = importer.Memo_text_result->toPlainText();
+            QVERIFY2(report.contains(QStringLiteral("Invalid DOB 31/12/1970")), qPrintable(report));
+            QVERIFY(report.contains(QStringLiteral("Can not import line 2")));
+            QCOMPARE(server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_patients "
+                                                 "WHERE last_name LIKE $1"),
+                                  {tag + QStringLiteral("%")}),
+                     QStringLiteral("0"));
+            importer.PageControl->setCurrentIndex(1);
+            importer.resize(1200, 720);
+            importer.show();
+            screenshot(importer, "ez22-claimimport.png");
         } // the importer keeps the chosen fields for the exporter when it closes
 
         TForm_patient_exporter exporter(QStringLiteral("TEXT"), folder.path(),
@@ -269,17 +283,20 @@ private slots:
         exporter.Edit_user->setText(environment.office.login);
         exporter.Edit_password->setText(environment.office.password);
         QVERIFY(exporter.Button_connectClick());
-        QCOMPARE(exporter.chosen_fields(), (QStringList{QStringLiteral("Last Name"), QStringLiteral("First Name"),
-                                                        QStringLiteral("Middle Name"), QStringLiteral("DOB"),
-                                                        QStringLiteral("Sex")}));
+        QCOMPARE(exporter.chosen_fields(),
+                 (QStringList{QStringLiteral("Last Name"), QStringLiteral("First Name"),
+                              QStringLiteral("Middle Name"), QStringLiteral("DOB"),
+                              QStringLiteral("Sex")}));
         exporter.Edit_destination->setText(folder.filePath(QStringLiteral("missing/out.txt")));
         exporter.export_text();
-        QCOMPARE(exporter.Memo_text_result->toPlainText(), QStringLiteral("Please check the destination folder."));
+        QCOMPARE(exporter.Memo_text_result->toPlainText(),
+                 QStringLiteral("Please check the destination folder."));
         exporter.ComboBox_delimiter->setCurrentIndex(2);
         exporter.Edit_destination->setText(folder.filePath(QStringLiteral("out.txt")));
         exporter.export_text();
-        QVERIFY2(exporter.Memo_text_result->toPlainText().endsWith(QStringLiteral("Process Finished.")),
-                 qPrintable(exporter.Memo_text_result->toPlainText()));
+        QVERIFY2(
+            exporter.Memo_text_result->toPlainText().endsWith(QStringLiteral("Process Finished.")),
+            qPrintable(exporter.Memo_text_result->toPlainText()));
         QFile out(folder.filePath(QStringLiteral("out.txt")));
         QVERIFY(out.open(QIODevice::ReadOnly));
         QVERIFY(out.readLine().count('\t') == 4);

@@ -33,10 +33,11 @@ protected:
     }
 
     result_set claims() {
-        return ezclaim.rows(QStringLiteral("select ClaimID, dtmFirstClaimDate, Diagnosis1, "
-                                           "Diagnosis2, Diagnosis3, bReadyForExport from "
-                                           "\"Claim Form Table\" where PatientID=? order by ClaimID"),
-                            target.patient_id);
+        return ezclaim.rows(
+            QStringLiteral("select ClaimID, dtmFirstClaimDate, Diagnosis1, "
+                           "Diagnosis2, Diagnosis3, bReadyForExport from "
+                           "\"Claim Form Table\" where PatientID=? order by ClaimID"),
+            target.patient_id);
     }
     result_set items() {
         return ezclaim.rows(QStringLiteral("select ClaimID, Diagnosis, CPT, FromDate, ToDate, "
@@ -86,7 +87,8 @@ TEST_F(EzclaimTransfer, OneItemPerClaimWritesAClaimAndItsItemForEachBill) {
               (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
     EXPECT_EQ(column_of(item_rows, QStringLiteral("CPT")),
               (QStringList{QStringLiteral("99213"), QStringLiteral("93000")}));
-    EXPECT_EQ(item_rows.value(1, QStringLiteral("ClaimID")), claim_rows.value(1, QStringLiteral("ClaimID")));
+    EXPECT_EQ(item_rows.value(1, QStringLiteral("ClaimID")),
+              claim_rows.value(1, QStringLiteral("ClaimID")));
     EXPECT_EQ(item_rows.value(0, QStringLiteral("FromDate")).toDate(), day);
     EXPECT_EQ(item_rows.value(0, QStringLiteral("ToDate")).toDate(), day);
     // The EZClaim patient's defaults went into the items.
@@ -105,12 +107,14 @@ TEST_F(EzclaimTransfer, BillsOfTheSameTimeShareAClaimOnItsDiagnosisLines) {
     transfer_options options;
     options.mode = transfer_mode::same_time_in_one_claim;
     options.use_defaults = false;
-    const transfer_result result = transfer_bills(ezclaim.database, *office, target, bills, options);
+    const transfer_result result =
+        transfer_bills(ezclaim.database, *office, target, bills, options);
     ASSERT_TRUE(result.written) << text_of(result.messages.join(u'|'));
 
     const result_set claim_rows = claims();
     ASSERT_EQ(claim_rows.row_count(), 2);
-    EXPECT_EQ(claim_rows.value(0, QStringLiteral("Diagnosis1")).toString(), QStringLiteral("J06.9"));
+    EXPECT_EQ(claim_rows.value(0, QStringLiteral("Diagnosis1")).toString(),
+              QStringLiteral("J06.9"));
     EXPECT_EQ(claim_rows.value(0, QStringLiteral("Diagnosis2")).toString(), QStringLiteral("R05"));
     EXPECT_TRUE(claim_rows.value(0, QStringLiteral("Diagnosis3")).isNull());
     EXPECT_EQ(claim_rows.value(1, QStringLiteral("Diagnosis1")).toString(), QStringLiteral("I10"));
@@ -118,8 +122,10 @@ TEST_F(EzclaimTransfer, BillsOfTheSameTimeShareAClaimOnItsDiagnosisLines) {
     const result_set item_rows = items();
     EXPECT_EQ(column_of(item_rows, QStringLiteral("Diagnosis")),
               (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
-    EXPECT_EQ(item_rows.value(1, QStringLiteral("ClaimID")), claim_rows.value(0, QStringLiteral("ClaimID")));
-    EXPECT_EQ(item_rows.value(2, QStringLiteral("ClaimID")), claim_rows.value(1, QStringLiteral("ClaimID")));
+    EXPECT_EQ(item_rows.value(1, QStringLiteral("ClaimID")),
+              claim_rows.value(0, QStringLiteral("ClaimID")));
+    EXPECT_EQ(item_rows.value(2, QStringLiteral("ClaimID")),
+              claim_rows.value(1, QStringLiteral("ClaimID")));
     EXPECT_TRUE(item_rows.value(0, QStringLiteral("Place")).isNull()); // defaults not asked for
     for (const transfer_bill& bill : bills)
         EXPECT_EQ(status_of_bill(bill.bill_id), 10);
@@ -129,9 +135,9 @@ TEST_F(EzclaimTransfer, BillsOfTheSameTimeShareAClaimOnItsDiagnosisLines) {
 // marked: five items for one claim, an item the EZClaim database refuses, and bills the
 // system refuses to mark after the EZClaim commit.
 TEST_F(EzclaimTransfer, AFailedRunLeavesBothSidesAsTheyWere) {
-    ezclaim.database.execute(QStringLiteral(
-        "create trigger refuse_item before insert on \"Billing Item Table\" "
-        "when new.CPT = 'REFUSED' begin select raise(abort, 'item refused'); end"));
+    ezclaim.database.execute(
+        QStringLiteral("create trigger refuse_item before insert on \"Billing Item Table\" "
+                       "when new.CPT = 'REFUSED' begin select raise(abort, 'item refused'); end"));
     struct failing_run {
         const char* what;
         transfer_mode mode;
@@ -141,14 +147,30 @@ TEST_F(EzclaimTransfer, AFailedRunLeavesBothSidesAsTheyWere) {
         QString message;
     };
     const failing_run runs[] = {
-        {"five items in one claim", transfer_mode::same_time_in_one_claim,
-         {"99213", "99214", "99203", "93000", "36415"}, true, false, too_many_items_text},
-        {"EZClaim refuses an item half-way", transfer_mode::one_item_per_claim,
-         {"99213", "99214", "REFUSED"}, false, false, QStringLiteral("item refused")},
-        {"EZClaim refuses in one claim", transfer_mode::same_time_in_one_claim,
-         {"99213", "REFUSED"}, true, false, QStringLiteral("item refused")},
-        {"a bill cannot be marked waiting", transfer_mode::one_item_per_claim,
-         {"99213", "99214"}, false, true, QStringLiteral("The bill was billed already.")},
+        {"five items in one claim",
+         transfer_mode::same_time_in_one_claim,
+         {"99213", "99214", "99203", "93000", "36415"},
+         true,
+         false,
+         too_many_items_text},
+        {"EZClaim refuses an item half-way",
+         transfer_mode::one_item_per_claim,
+         {"99213", "99214", "REFUSED"},
+         false,
+         false,
+         QStringLiteral("item refused")},
+        {"EZClaim refuses in one claim",
+         transfer_mode::same_time_in_one_claim,
+         {"99213", "REFUSED"},
+         true,
+         false,
+         QStringLiteral("item refused")},
+        {"a bill cannot be marked waiting",
+         transfer_mode::one_item_per_claim,
+         {"99213", "99214"},
+         false,
+         true,
+         QStringLiteral("The bill was billed already.")},
     };
     int hour = 8;
     for (const failing_run& run : runs) {
@@ -165,7 +187,8 @@ TEST_F(EzclaimTransfer, AFailedRunLeavesBothSidesAsTheyWere) {
         }
         transfer_options options;
         options.mode = run.mode;
-        const transfer_result result = transfer_bills(ezclaim.database, *office, target, bills, options);
+        const transfer_result result =
+            transfer_bills(ezclaim.database, *office, target, bills, options);
         EXPECT_FALSE(result.written) << run.what;
         EXPECT_TRUE(result.messages.join(u'|').contains(run.message))
             << run.what << ": " << text_of(result.messages.join(u'|'));
@@ -188,9 +211,11 @@ TEST_F(EzclaimTransfer, AnItemAlreadyInEzclaimIsSkippedAndTheOthersGoOn) {
     const transfer_bill other =
         bill_at(QDateTime(day, QTime(16, 0)), QStringLiteral("I10"), QStringLiteral("93000"));
 
-    const transfer_result result = transfer_bills(ezclaim.database, *office, target, {again, other}, {});
+    const transfer_result result =
+        transfer_bills(ezclaim.database, *office, target, {again, other}, {});
     EXPECT_TRUE(result.written);
-    EXPECT_EQ(result.messages, QStringList{QStringLiteral("A Item with same information is already created.")});
+    EXPECT_EQ(result.messages,
+              QStringList{QStringLiteral("A Item with same information is already created.")});
     EXPECT_EQ(claims().row_count(), 2);
     EXPECT_EQ(status_of_bill(again.bill_id), 0);
     EXPECT_EQ(status_of_bill(other.bill_id), 10);
@@ -243,7 +268,8 @@ TEST_F(EzclaimTransfer, ClaimsAndItemsAreEditedAndDeletedByHand) {
     item.charges = QStringLiteral("40");
     item.modifier = QStringLiteral("25");
     ASSERT_TRUE(item.update(ezclaim.database, message)) << text_of(message);
-    const result_set item_list = ezclaim_item_list(ezclaim.database, claim.claim_id, target.patient_id);
+    const result_set item_list =
+        ezclaim_item_list(ezclaim.database, claim.claim_id, target.patient_id);
     ASSERT_EQ(item_list.row_count(), 1);
     EXPECT_DOUBLE_EQ(item_list.value(0, QStringLiteral("Charges")).toDouble(), 40.0);
     EXPECT_EQ(item_list.value(0, QStringLiteral("Modifier")).toString(), QStringLiteral("25"));
@@ -297,9 +323,10 @@ namespace quillchart::test {
 namespace {
 
 TEST(ClaimbridgeLists, ThePatientListStatementCarriesTheDayAsEightDigits) {
-    EXPECT_EQ(sp_bill_select_patient_list_from_EZClaim_interface_call(false, false, QDate(2008, 3, 5))
-                  .statement_text(),
-              QStringLiteral("exec sp_bill_select_patient_list_from_EZClaim_interface 0, 0, '20080305'"));
+    EXPECT_EQ(
+        sp_bill_select_patient_list_from_EZClaim_interface_call(false, false, QDate(2008, 3, 5))
+            .statement_text(),
+        QStringLiteral("exec sp_bill_select_patient_list_from_EZClaim_interface 0, 0, '20080305'"));
 }
 
 } // namespace

@@ -28,13 +28,13 @@ struct ezclaim_file {
     // A patient as EZClaim keeps one, with billing defaults; its PatientID.
     int add_patient(const QString& last, const QString& first, const QString& middle,
                     const QDate& dob) {
-        database.execute(QStringLiteral(
-                             "insert into \"Patient Table\" (PatientLastName, PatientFirstName, "
-                             "PatientMI, PatientBirthDate, DefaultPlace, DefaultType, "
-                             "DefaultCharge, DefaultEMG) values (?, ?, ?, ?, '11', '1', "
-                             "'82.50', 'Y')"),
-                         {sql_value::text(last), sql_value::text(first), sql_value::text(middle),
-                          sql_value::date(dob)});
+        database.execute(
+            QStringLiteral("insert into \"Patient Table\" (PatientLastName, PatientFirstName, "
+                           "PatientMI, PatientBirthDate, DefaultPlace, DefaultType, "
+                           "DefaultCharge, DefaultEMG) values (?, ?, ?, ?, '11', '1', "
+                           "'82.50', 'Y')"),
+            {sql_value::text(last), sql_value::text(first), sql_value::text(middle),
+             sql_value::date(dob)});
         return database.last_identity();
     }
 
@@ -44,8 +44,9 @@ struct ezclaim_file {
 };
 
 inline int status_of_bill(int bill_id) {
-    return server_value(QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
-                        {QString::number(bill_id)})
+    return server_value(
+               QStringLiteral("SELECT status FROM quillchart.table_bills WHERE bill_id = $1"),
+               {QString::number(bill_id)})
         .toInt();
 }
 

@@ -26,19 +26,43 @@ TEST(TextRecords, QuotesKeepDelimitersAndLineBreaksInsideAValue) {
         std::vector<bool> failed;
     };
     const record_case cases[] = {
-        {"the quoted example", "\"Lee\";\"Ann\";\"\";\"12/31/1970\";\"M\"\n", 5,
-         {{u("Lee"), u("Ann"), u(""), u("12/31/1970"), u("M")}}, {1}, {false}},
-        {"unquoted values are trimmed, blank lines skipped", "  Lee ; Ann\r\n\r\n   \nKim;Bo\n", 2,
-         {{u("Lee"), u("Ann")}, {u("Kim"), u("Bo")}}, {1, 4}, {false, false}},
-        {"a delimiter and a line break inside quotes", "\"Lee; Jr\";\"two\r\nlines\"\nKim;Bo", 2,
-         {{u("Lee; Jr"), u("two\nlines")}, {u("Kim"), u("Bo")}}, {1, 3}, {false, false}},
-        {"a doubled quote is one quote", "\"say \"\"hi\"\"\";x", 2,
-         {{u("say \"hi\""), u("x")}}, {1}, {false}},
+        {"the quoted example",
+         "\"Lee\";\"Ann\";\"\";\"12/31/1970\";\"M\"\n",
+         5,
+         {{u("Lee"), u("Ann"), u(""), u("12/31/1970"), u("M")}},
+         {1},
+         {false}},
+        {"unquoted values are trimmed, blank lines skipped",
+         "  Lee ; Ann\r\n\r\n   \nKim;Bo\n",
+         2,
+         {{u("Lee"), u("Ann")}, {u("Kim"), u("Bo")}},
+         {1, 4},
+         {false, false}},
+        {"a delimiter and a line break inside quotes",
+         "\"Lee; Jr\";\"two\r\nlines\"\nKim;Bo",
+         2,
+         {{u("Lee; Jr"), u("two\nlines")}, {u("Kim"), u("Bo")}},
+         {1, 3},
+         {false, false}},
+        {"a doubled quote is one quote",
+         "\"say \"\"hi\"\"\";x",
+         2,
+         {{u("say \"hi\""), u("x")}},
+         {1},
+         {false}},
         {"fewer values than fields", "Lee\n", 3, {{u("Lee")}}, {1}, {false}},
-        {"more values than fields", "a;b;c\nd;e\n", 2,
-         {{u("a"), u("b"), u("c")}, {u("d"), u("e")}}, {1, 2}, {true, false}},
-        {"an unclosed quote", "ok;fine\n\"Lee;Ann\n", 2,
-         {{u("ok"), u("fine")}, {u("Lee;Ann\n")}}, {1, 2}, {false, true}},
+        {"more values than fields",
+         "a;b;c\nd;e\n",
+         2,
+         {{u("a"), u("b"), u("c")}, {u("d"), u("e")}},
+         {1, 2},
+         {true, false}},
+        {"an unclosed quote",
+         "ok;fine\n\"Lee;Ann\n",
+         2,
+         {{u("ok"), u("fine")}, {u("Lee;Ann\n")}},
+         {1, 2},
+         {false, true}},
     };
     for (const record_case& c : cases) {
         const auto records = split_text_records(u(c.text), QLatin1Char(';'), c.fields);
@@ -54,10 +78,13 @@ TEST(TextRecords, QuotesKeepDelimitersAndLineBreaksInsideAValue) {
 TEST(TextRecords, FieldsMapOntoThePatient) {
     Tpatient patient;
     bool insurance = false;
-    const QStringList fields = {u("Last Name"), u("First Name"), u("Middle Name"), u("DOB"), u("Sex")};
-    const auto records = split_text_records(u("\"Lee\";\"Ann\";\"\";\"12/31/1970\";\"M\""), u';', 5);
+    const QStringList fields = {u("Last Name"), u("First Name"), u("Middle Name"), u("DOB"),
+                                u("Sex")};
+    const auto records =
+        split_text_records(u("\"Lee\";\"Ann\";\"\";\"12/31/1970\";\"M\""), u';', 5);
     for (int n = 0; n < fields.size(); ++n)
-        EXPECT_EQ(apply_import_field(patient, insurance, fields[n], records[0].values[n], 0), QString());
+        EXPECT_EQ(apply_import_field(patient, insurance, fields[n], records[0].values[n], 0),
+                  QString());
     EXPECT_EQ(patient.last_name, u("Lee"));
     EXPECT_EQ(patient.middle_name, QString());
     EXPECT_EQ(patient.dob, QDate(1970, 12, 31));
@@ -76,19 +103,27 @@ TEST(TextRecords, FieldsMapOntoThePatient) {
         {"Shoe Size", "9", 0, "Invalid Field Name Shoe Size"},
     };
     for (const field_case& c : failing)
-        EXPECT_EQ(apply_import_field(patient, insurance, u(c.field), u(c.value), c.format), u(c.failure));
+        EXPECT_EQ(apply_import_field(patient, insurance, u(c.field), u(c.value), c.format),
+                  u(c.failure));
     EXPECT_EQ(apply_import_field(patient, insurance, u("DOB"), u("31/12/1970"), 2), QString());
     EXPECT_EQ(patient.dob, QDate(1970, 12, 31));
 
     const std::tuple<const char*, const char*, int> codes[] = {
-        {"Sex", "NF", 3}, {"Sex", "2", 2}, {"Sex", "x", 0},
-        {"Ethnicity", "hispanic latino", 5}, {"Ethnicity", "12", 0}, {"Ethnicity", "9", 9},
-        {"Marital Status", "Sep", 3}, {"Marital Status", "5", 5}, {"Marital Status", "?", 0},
-        {"Insured Relationship", "Spouse", 1}, {"Insured Relationship", "7", 3}};
+        {"Sex", "NF", 3},
+        {"Sex", "2", 2},
+        {"Sex", "x", 0},
+        {"Ethnicity", "hispanic latino", 5},
+        {"Ethnicity", "12", 0},
+        {"Ethnicity", "9", 9},
+        {"Marital Status", "Sep", 3},
+        {"Marital Status", "5", 5},
+        {"Marital Status", "?", 0},
+        {"Insured Relationship", "Spouse", 1},
+        {"Insured Relationship", "7", 3}};
     for (const auto& [field, value, code] : codes) {
         apply_import_field(patient, insurance, u(field), u(value), 0);
-        const int got = QString(u(field)) == u("Sex")         ? patient.sex
-                        : QString(u(field)) == u("Ethnicity") ? patient.ethnicity_code
+        const int got = QString(u(field)) == u("Sex")              ? patient.sex
+                        : QString(u(field)) == u("Ethnicity")      ? patient.ethnicity_code
                         : QString(u(field)) == u("Marital Status") ? patient.marital_status
                                                                    : patient.insurance.relationship;
         EXPECT_EQ(got, code) << field << " " << value;
@@ -147,8 +182,9 @@ protected:
     }
 
     int patients_named(const QString& pattern) {
-        return server_value(u("SELECT count(*) FROM quillchart.table_patients WHERE last_name LIKE $1"),
-                            {pattern})
+        return server_value(
+                   u("SELECT count(*) FROM quillchart.table_patients WHERE last_name LIKE $1"),
+                   {pattern})
             .toInt();
     }
 
@@ -164,13 +200,29 @@ protected:
     TRecorded_messages answers;
 };
 
-const QStringList all_fields = {
-    u("Last Name"), u("First Name"), u("Middle Name"), u("DOB"), u("Sex"), u("Ethnicity"),
-    u("Addr Street Number"), u("Addr Apt"), u("Addr City"), u("Addr State/Province"),
-    u("Addr Postal Code"), u("Home phone"), u("E-mail"), u("Marital Status"), u("Allergies"),
-    u("Notes"), u("Insurance Number"), u("Insurance Company Name"),
-    u("Insurance Exp Date (MM/YY)"), u("Insured Name"), u("Insured Relationship"),
-    u("Insurance CO-PAY"), u("Insurance PER CENT")};
+const QStringList all_fields = {u("Last Name"),
+                                u("First Name"),
+                                u("Middle Name"),
+                                u("DOB"),
+                                u("Sex"),
+                                u("Ethnicity"),
+                                u("Addr Street Number"),
+                                u("Addr Apt"),
+                                u("Addr City"),
+                                u("Addr State/Province"),
+                                u("Addr Postal Code"),
+                                u("Home phone"),
+                                u("E-mail"),
+                                u("Marital Status"),
+                                u("Allergies"),
+                                u("Notes"),
+                                u("Insurance Number"),
+                                u("Insurance Company Name"),
+                                u("Insurance Exp Date (MM/YY)"),
+                                u("Insured Name"),
+                                u("Insured Relationship"),
+                                u("Insurance CO-PAY"),
+                                u("Insurance PER CENT")};
 
 TEST_F(PatientLists, ImportExportImportGivesTheSamePatients) {
     const QString text =
@@ -282,8 +334,9 @@ TEST_F(PatientLists, PatientsGoIntoEzclaimAndComeBack) {
     const export_summary exported =
         export_ezclaim_file(*office, {id}, ezclaim.path, ezclaim.odbc_ini, false, 0, {});
     EXPECT_EQ(exported.written, 1);
-    const result_set rows = ezclaim.database.execute(
-        u("select * from \"Patient Table\" where PatientLastName=?"), {sql_value::text(tag + u("Ez"))});
+    const result_set rows =
+        ezclaim.database.execute(u("select * from \"Patient Table\" where PatientLastName=?"),
+                                 {sql_value::text(tag + u("Ez"))});
     ASSERT_EQ(rows.row_count(), 1);
     EXPECT_EQ(rows.value(0, u("PatientPhoneNo")).toString(), u("5035550199"));
     EXPECT_EQ(rows.value(0, u("PatientStreetAddress")).toString(), u("9 Oak Ave APT 12"));
@@ -314,16 +367,19 @@ TEST_F(PatientLists, PatientsGoIntoEzclaimAndComeBack) {
     const import_summary imported = importer.import_ezclaim(ezclaim.path, ezclaim.odbc_ini);
     EXPECT_EQ(imported.added, 4) << text_of(memo.join(u'|'));
     Tpatient back;
-    ASSERT_TRUE(back.load_by_name(*office, reason, tag + u("Ez"), u("Eve")) || reason == u("Several patients."));
-    const QString list = server_value(
-        u("SELECT string_agg(home_phone || '/' || middle_name || '/' || dob::date || '/' || sex, ',' "
-          "ORDER BY patient_id) FROM quillchart.table_patients WHERE last_name = $1"),
-        {tag + u("Ez")});
+    ASSERT_TRUE(back.load_by_name(*office, reason, tag + u("Ez"), u("Eve")) ||
+                reason == u("Several patients."));
+    const QString list =
+        server_value(u("SELECT string_agg(home_phone || '/' || middle_name || '/' || dob::date || "
+                       "'/' || sex, ',' "
+                       "ORDER BY patient_id) FROM quillchart.table_patients WHERE last_name = $1"),
+                     {tag + u("Ez")});
     EXPECT_EQ(list, u("(503) 555-0199/Q/1980-05-01/1,(503)555-0199/Q/1980-05-01/1"));
 }
 
 TEST_F(PatientLists, NoToTheDuplicateQuestionStopsTheImport) {
-    const QString text = u("%1Dup;Ann;01/01/1990\n%1Dup;Ann;01/01/1990\n%1Next;Bo;01/01/1990\n").arg(tag);
+    const QString text =
+        u("%1Dup;Ann;01/01/1990\n%1Dup;Ann;01/01/1990\n%1Next;Bo;01/01/1990\n").arg(tag);
     const QStringList fields = {u("Last Name"), u("First Name"), u("DOB")};
     answers.answers = {Answer::no, Answer::no};
     patient_importer importer(office.get(), doctors, false, recorded());
