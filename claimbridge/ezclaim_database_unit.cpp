@@ -154,10 +154,16 @@ ezclaim_connection::ezclaim_connection(QString data_source_name, QString descrip
     : name_(std::move(data_source_name)), description_(std::move(description)),
       odbc_ini_(std::move(odbc_ini)) {}
 
-bool ezclaim_connection::open(const QString& file, QString& reason) {
+bool ezclaim_connection::open(const QString& file, QString& reason, bool create) {
     close();
     file_ = file;
     driver_ = ezclaim_driver_for(file);
+    if (!create && !QFileInfo(file).isFile()) {
+        reason = QStringLiteral("Unable to connect to EZClaim database.\r\nReason: The file \"%1\" "
+                                "does not exist.")
+                     .arg(QDir::toNativeSeparators(file));
+        return false;
+    }
     if (!write_ezclaim_data_source(odbc_ini_, name_, description_, file, reason)) {
         reason = QStringLiteral("Cannot create ODBC alias.\r\n") + reason;
         return false;

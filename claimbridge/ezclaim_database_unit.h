@@ -65,8 +65,9 @@ public:
 
     // Writes the data source for file and connects. Failures: "Cannot create ODBC
     // alias.\r\n" + the installer's error, or "Unable to connect to EZClaim
-    // database.\r\nReason: " + the driver's.
-    bool open(const QString& file, QString& reason);
+    // database.\r\nReason: " + the driver's or a missing file's. Only with create may the
+    // file be missing (the SQLite driver then makes an empty database).
+    bool open(const QString& file, QString& reason, bool create = false);
     void close() noexcept;
     // Closes and removes the data source again (the importers' temporary ones).
     bool remove_data_source(QString& reason);

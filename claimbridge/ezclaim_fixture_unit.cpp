@@ -155,7 +155,7 @@ bool make_ezclaim_fixture_file(const QString& path, const ezclaim_fixture_option
     QFile::remove(path);
     ezclaim_connection database(QStringLiteral("quill_ezclaim_fixture"),
                                 QStringLiteral("EZClaim fixture"), odbc_ini);
-    if (!database.open(path, reason))
+    if (!database.open(path, reason, true))
         return false;
     try {
         create_ezclaim_tables(database);

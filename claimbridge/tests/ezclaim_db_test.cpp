@@ -314,6 +314,12 @@ TEST(EzclaimAccessFile, WritesAreRefusedUpFront) {
     const transfer_result result =
         transfer_bills(database, unused, TEZClaim_Patient(), {transfer_bill{1, {}, {}, {}}}, {});
     EXPECT_EQ(result.messages, QStringList{refusal});
+
+    // A mistyped path is refused, not made into an empty database.
+    const QString missing = folder.filePath(QStringLiteral("typo.sqlite"));
+    EXPECT_FALSE(database.open(missing, reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("does not exist"))) << text_of(reason);
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 } // namespace
