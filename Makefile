@@ -10,7 +10,7 @@ endif
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo demo-claimbridge clean
 
 all: build
 
@@ -30,6 +30,9 @@ test: build
 
 demo: build
 	@scripts/demo.sh $(BUILD_DIR)
+
+demo-claimbridge: build
+	@scripts/demo-claimbridge.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

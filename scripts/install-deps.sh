@@ -10,8 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # showing PDF documents
   libpoppler-qt6-dev
-  # database access: unixODBC with its installer library, psqlODBC, SQLite ODBC, libpq
-  unixodbc unixodbc-dev odbcinst odbc-postgresql libsqliteodbc libpq-dev
+  # database access: unixODBC with its installer library, psqlODBC, SQLite ODBC, MDB Tools, libpq
+  unixodbc unixodbc-dev odbcinst odbc-postgresql libsqliteodbc odbc-mdbtools libpq-dev
   # the database server
   postgresql-15 postgresql-client-15
   # encrypted backups and the server's TLS certificate

@@ -19,4 +19,7 @@ QStringList add_demo_handwriting(PgSession& database);
 // seeded, so that the demo opens on a day sheet of today. Returns what it did.
 QStringList move_demo_day(PgSession& database);
 
+// Open bills of today for claimbridge's demo, once. Returns what it did.
+QStringList add_demo_ezclaim(PgSession& database);
+
 } // namespace quillchart::server

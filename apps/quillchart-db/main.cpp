@@ -202,7 +202,8 @@ void seed_demo(const LocalCluster& cluster) {
     for (const QString& name : apply_demo_scripts(*database))
         out() << "demo data: " << name << Qt::endl;
     for (const QString& done : add_demo_handwriting(*database) + move_demo_day(*database) +
-                               add_demo_forms(*database) + add_demo_unsigned_documents(*database))
+                               add_demo_forms(*database) + add_demo_unsigned_documents(*database) +
+                               add_demo_ezclaim(*database))
         out() << "demo data: " << done << Qt::endl;
     // A small code set for the billing form, only into code tables that are still empty:
     // codes a practice loaded stay.
