@@ -19,4 +19,8 @@ QStringList add_demo_handwriting(PgSession& database);
 // seeded, so that the demo opens on a day sheet of today. Returns what it did.
 QStringList move_demo_day(PgSession& database);
 
+// The demo's drug databases of both kinds, loaded by the importer from files written in the
+// published layouts; a kind that already holds products is left alone. Returns what it did.
+QStringList add_demo_drugs(PgSession& database);
+
 } // namespace quillchart::server
