@@ -2,6 +2,7 @@
 
 #include "common/user_unit.h"
 #include "ink/ink_functions_unit.h"
+#include "ink/ink_recognizers.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -452,6 +453,26 @@ procedure_call sp_drugs_add_common_drug_call(drug_kind kind, const QString& key)
 procedure_call sp_drugs_del_common_durg_call(drug_kind kind, const QString& key) {
     return std::move(
         procedure_call(QStringLiteral("sp_drugs_del_common_durg")).integer(int(kind)).text(key));
+}
+
+procedure_call sp_drugs_select_name_words_call(drug_kind kind) {
+    return std::move(procedure_call(QStringLiteral("sp_drugs_select_name_words")).integer(int(kind)));
+}
+
+bool load_drug_word_list(gateway_connection& database, drug_kind kind, QString& reason) {
+    auto& recognizers = ink::Recognizers::system();
+    if (recognizers.count() == 0)
+        return true;
+    result_set rows;
+    if (!database.open_query(sp_drugs_select_name_words_call(kind), rows,
+                             QStringLiteral("Unable to read the drug names.\r\nReason: "), reason))
+        return false;
+    std::vector<std::string> words;
+    words.reserve(std::size_t(rows.row_count()));
+    for (int row = 0; row < rows.row_count(); ++row)
+        words.push_back(rows.value(row, 0).toString().toStdString());
+    recognizers.set_word_list(ink::word_list::drug, words);
+    return true;
 }
 
 drug_columns drug_columns_of(drug_kind kind) {

@@ -153,6 +153,13 @@ procedure_call sp_drugs_load_common_drug_call(drug_kind kind);
 procedure_call sp_drugs_add_common_drug_call(drug_kind kind, const QString& key);
 procedure_call sp_drugs_del_common_durg_call(drug_kind kind, const QString& key);
 
+procedure_call sp_drugs_select_name_words_call(drug_kind kind);
+
+// Gives the first words of the kind's product names to the installed handwriting recognisers
+// as the word list drug-name fields read against (ink::word_list::drug). With no recogniser
+// installed nothing is read.
+bool load_drug_word_list(gateway_connection& database, drug_kind kind, QString& reason);
+
 // Column names of the two kinds.
 struct drug_columns {
     QString key;     // "drug_code" / "LISTING_SEQ_NO"

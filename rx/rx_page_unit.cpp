@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <QtMath>
 
 namespace quillchart {
@@ -316,6 +317,27 @@ bool write_prescription_pdf(const TPrescription& rx, const QString& file_name,
         return false;
     }
     return true;
+}
+
+QStringList wrap_to_width(const QStringList& lines, double width_inches, double dpi) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    const double width = qRound(width_inches * dpi);
+    QStringList wrapped;
+    for (const QString& line : lines) {
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine text_line = layout.createLine(); text_line.isValid(); text_line = layout.createLine()) {
+            text_line.setLineWidth(width);
+            wrapped << line.mid(text_line.textStart(), text_line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return wrapped;
 }
 
 QString rx_pdf_file_name(const QString& name_part, const QDateTime& rx_date) {

@@ -45,6 +45,10 @@ void prepare_rx_device(QPagedPaintDevice& device, const rx_page_geometry& page);
 bool write_prescription_pdf(const TPrescription& rx, const QString& file_name,
                             const rx_page_options& options, QString& reason);
 
+// Lines wrapped at word boundaries to a width in inches, as a 13-pixel sans-serif text box of
+// that width shows them at the given resolution.
+QStringList wrap_to_width(const QStringList& lines, double width_inches, double dpi);
+
 // The default name of a PDF file: "Prescription_" + name part + "_" + date + ".PDF".
 QString rx_pdf_file_name(const QString& name_part, const QDateTime& rx_date);
 

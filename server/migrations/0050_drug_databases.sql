@@ -305,3 +305,23 @@ BEGIN
 END
 $$;
 GRANT EXECUTE ON FUNCTION sp_drugs_del_common_durg(integer, text) TO quillchart_medical;
+
+-- The first words of the product names of a kind, each once: what a handwritten drug name
+-- is read against.
+CREATE FUNCTION sp_drugs_select_name_words(kind integer) RETURNS TABLE (word text)
+    LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = quillchart, pg_temp
+AS $$
+BEGIN
+    IF check_drug_kind(kind) = 1 THEN
+        RETURN QUERY
+        SELECT DISTINCT split_part(btrim(d.brand_name), ' ', 1) FROM dpd_drug d
+        WHERE btrim(d.brand_name) <> '' ORDER BY 1;
+    ELSE
+        RETURN QUERY
+        SELECT DISTINCT split_part(btrim(l.tradename), ' ', 1) FROM ndc_listing l
+        WHERE btrim(l.tradename) <> '' ORDER BY 1;
+    END IF;
+END
+$$;
+GRANT EXECUTE ON FUNCTION sp_drugs_select_name_words(integer) TO quillchart_medical;
