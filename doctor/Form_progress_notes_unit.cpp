@@ -1084,4 +1084,10 @@ void TForm_progress_notes::Button_billingClick() {
         billing_entered_ = true;
 }
 
+void TForm_progress_notes::add_chart_strip(QWidget* strip) {
+    if (auto* side = findChild<QWidget*>(QStringLiteral("Panel_side")))
+        if (auto* box = qobject_cast<QVBoxLayout*>(side->layout()))
+            box->insertWidget(0, strip);
+}
+
 } // namespace quillchart

@@ -5,6 +5,7 @@
 #include "common/version_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
+#include "doctor/main_form_rx_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
@@ -83,6 +84,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     Panel_billing->set_database(data_module.Database1, data_module.user,
                                 billing_program::doctordesk);
     billing_layout->addWidget(Panel_billing);
+    install_prescriptions(*this, data_module);
 
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
     Panel_patients =
@@ -378,6 +380,7 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
         form->cursor().page_size = 10;
         form->set_opened_without_appointment(opened_without_appointment_);
         form->set_appointment_comments(kept_comments_);
+        attach_prescriptions(*form, patient, visit, data_module_);
         // A chart can outlive this window (it is closed last when the program ends), so
         // the billing form is asked for only while this window is still there.
         form->set_open_billing([self = QPointer<Tmain_form_doctor>(this), form, patient, visit,

@@ -735,16 +735,17 @@ bool TTo_do_panel::Button_deleteClick() {
 TRx_chart_strip::TRx_chart_strip(const rx_window_context& context, QWidget* parent)
     : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("Rx_chart_strip"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* lines = new QVBoxLayout;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 4);
     Label_last_rx = new QLabel(this);
     Label_last_rx->setObjectName(QStringLiteral("Label_last_rx"));
     Label_last_dx = new QLabel(this);
     Label_last_dx->setObjectName(QStringLiteral("Label_last_dx"));
-    lines->addWidget(Label_last_rx);
-    lines->addWidget(Label_last_dx);
-    layout->addLayout(lines, 1);
+    Label_last_dx->setWordWrap(true);
+    outer->addWidget(Label_last_rx);
+    outer->addWidget(Label_last_dx);
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout);
     Button_new_rx = button(this, "Button_new_rx", QStringLiteral("New Rx"));
     Button_rx_history = button(this, "Button_rx_history", QStringLiteral("Rx History"));
     Button_dx_history = button(this, "Button_dx_history", QStringLiteral("Dx History"));
