@@ -543,7 +543,10 @@ bool TForm_rx::make_prescription() {
     rx.rx_date = QDateTime::currentDateTime();
     if (user) {
         rx.doctor_name = user->first_name + QLatin1Char(' ') + user->last_name;
-        rx.doctor_address = user->address_text().split(QStringLiteral("\r\n"));
+        // Address lines of nothing but separators (no address recorded) are left out.
+        for (const QString& line : user->address_text().split(QStringLiteral("\r\n")))
+            if (!QString(line).remove(QLatin1Char(',')).trimmed().isEmpty())
+                rx.doctor_address << line;
         rx.doctor_phone = user->phone;
         rx.doctor_fax = user->fax;
         rx.signature = rx_doctor_signature(*user);

@@ -2,6 +2,7 @@
 // found in the database, the preview exported as a PDF, the Rx history and a refill, and the
 // allergy warning.
 #include "../../doctor/tests/doctor_test_support.h"
+#include "billing/billing_unit.h"
 #include "common/messages_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "ink/ink_platform.h"
@@ -71,6 +72,12 @@ struct doctor_session {
         user.load_self(*database, reason);
         user.first_name = QStringLiteral("Ann");
         user.last_name = QStringLiteral("Smith");
+        user.addr_street_number = QStringLiteral("12 Harbour Street");
+        user.addr_city = QStringLiteral("Halifax");
+        user.addr_state = QStringLiteral("NS");
+        user.addr_postal_code = QStringLiteral("B3H 1A1");
+        user.phone = QStringLiteral("(902) 555-0142 ext");
+        user.fax = QStringLiteral("(902) 555-0143");
         const int id = patient_of(*database, testing::test_environment().medical.login);
         patient.load_detail(*database, id, reason);
         database->run_procedure(sp_patient_update_info_from_pn_call(id, allergies.split(QLatin1Char('\n')), {}, {}),
@@ -148,6 +155,10 @@ private slots:
         QVERIFY(recorded.asked.filter(QStringLiteral("Allergy")).isEmpty());
         QVERIFY(pdf_file.startsWith(folder.path() + QStringLiteral("/Prescription_")));
         QVERIFY(pdf_file.endsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".PDF")));
+        if (const QString folder = qEnvironmentVariable("QC_RX_SCREENSHOTS"); !folder.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                                           QStringLiteral("-singlefile"), pdf_file,
+                                                           folder + QStringLiteral("/rx15-pdf")});
         const QString text = pdf_text(pdf_file);
         QVERIFY2(text.contains(QStringLiteral("TESTAMOX 500 CAPSULE")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("[2 refills]")));
@@ -299,8 +310,18 @@ private slots:
         QVERIFY(list.Grid_to_do->rowCount() >= 1);
         keep_screenshot(list, "to-do-list");
 
+        // The Dx history shows each bill; an open one says so first.
+        superuser()->query(QStringLiteral(
+                               "INSERT INTO quillchart.table_bills (patient_id, start_time, cpt_code, cpt_info, "
+                               "icd_code, icd_info, user_id, doctor_in) VALUES ($1, '2026-02-03 09:00', '99213', "
+                               "'Office visit, established patient', 'I10', 'I10 Essential hypertension', "
+                               "(SELECT user_id FROM quillchart.table_users WHERE login_name = $2), 'Ann Smith')"),
+                           {QString::number(patient_id), testing::test_environment().medical.login});
         TForm_dx_history dx(*session.database, session.patient);
         QVERIFY(dx.load());
+        QCOMPARE(dx.ListBox_dates->count(), 1);
+        QVERIFY2(dx.Memo_bill->toPlainText().startsWith(still_open_line), qPrintable(dx.Memo_bill->toPlainText()));
+        QCOMPARE(dx.Label_icd->text(), QStringLiteral("ICD Info: I10 Essential hypertension"));
         keep_screenshot(dx, "dx-history");
     }
 };
