@@ -20,7 +20,6 @@ namespace quillchart {
 
 namespace {
 
-
 void log_error(const QString& text) {
     if (Tlogs* logs = program_logs())
         logs->write_log(text, log_type::error);
@@ -54,12 +53,13 @@ void install_prescriptions(Tmain_form_doctor& form, TDataModule_doctor_side& dat
         if (form.PageControl1->currentWidget() == form.TabSheet_to_do)
             to_do->load_list();
     });
-    QObject::connect(to_do, &TTo_do_panel::open_patient, &form, [&form, &data_module](int patient_id) {
-        TDoctor_appointment visit;
-        visit.patient_id = patient_id;
-        visit.doctor_id = data_module.user.user_id;
-        form.open_chart(visit, QString());
-    });
+    QObject::connect(to_do, &TTo_do_panel::open_patient, &form,
+                     [&form, &data_module](int patient_id) {
+                         TDoctor_appointment visit;
+                         visit.patient_id = patient_id;
+                         visit.doctor_id = data_module.user.user_id;
+                         form.open_chart(visit, QString());
+                     });
 
     QPushButton* write_rx = form.Panel_day_sheets->Button_write_rx;
     write_rx->setEnabled(true);
@@ -83,9 +83,11 @@ void write_rx_by_name(Tmain_form_doctor& form, TDataModule_doctor_side& data_mod
     }
     Tpatient patient;
     QString reason;
-    if (!patient.load_by_name(data_module.Database1, reason, last_name->get_text(), first_name->get_text())) {
+    if (!patient.load_by_name(data_module.Database1, reason, last_name->get_text(),
+                              first_name->get_text())) {
         if (reason == QLatin1String("Several patients.")) {
-            show_information(QStringLiteral("Several Patients found, please try in the patient list."));
+            show_information(
+                QStringLiteral("Several Patients found, please try in the patient list."));
             form.Panel_patients->Ink_Input_Panel_last_name->set_text(last_name->get_text());
             form.Panel_patients->Edit_file_id->clear();
             form.Panel_patients->CheckBox_dob->setChecked(false);
@@ -118,7 +120,8 @@ void write_rx_by_name(Tmain_form_doctor& form, TDataModule_doctor_side& data_mod
         request.middle_name = patient.middle_name;
         request.last_name = patient.last_name;
         request.default_start = QDateTime::currentDateTime();
-        request.show_picture = data_module.cfg.application_ink_pure || data_module.cfg.save_ink_as == 1;
+        request.show_picture =
+            data_module.cfg.application_ink_pure || data_module.cfg.save_ink_as == 1;
         request.pen_size = data_module.cfg.pen_size;
         request.pen_ignore_pressure = data_module.cfg.pen_ignore_presure;
         TBill bill;
@@ -132,13 +135,14 @@ void write_rx_by_name(Tmain_form_doctor& form, TDataModule_doctor_side& data_mod
         form.Panel_day_sheets->refresh();
 }
 
-void attach_prescriptions(TForm_progress_notes& notes, const Tpatient& patient, const TDoctor_appointment& visit,
-                          TDataModule_doctor_side& data_module) {
+void attach_prescriptions(TForm_progress_notes& notes, const Tpatient& patient,
+                          const TDoctor_appointment& visit, TDataModule_doctor_side& data_module) {
     auto* strip = new TRx_chart_strip(context_for(data_module, patient, visit), &notes);
     notes.add_chart_strip(strip);
     // The chart's own buttons open the windows; the strip adds the two histories.
     const std::pair<const char*, void (TRx_chart_strip::*)()> buttons[] = {
-        {"Button_to_do", &TRx_chart_strip::open_to_do}, {"Button_allergies", &TRx_chart_strip::open_allergies}};
+        {"Button_to_do", &TRx_chart_strip::open_to_do},
+        {"Button_allergies", &TRx_chart_strip::open_allergies}};
     for (const auto& [name, open] : buttons)
         if (auto* push = notes.findChild<QPushButton*>(QLatin1String(name))) {
             push->setEnabled(true);

@@ -57,7 +57,8 @@ QCheckBox* check_box(QWidget* parent, const char* name, const char* caption) {
     return box;
 }
 
-QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, const QString& initial) {
+QComboBox* combo(QWidget* parent, const char* name, const QStringList& items,
+                 const QString& initial) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
     box->addItems(items);
@@ -129,9 +130,11 @@ TForm_rx::TForm_rx(const rx_window_context& context, QWidget* parent)
     : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("Form_rx"));
     kind_ = context_.cfg ? drug_kind_of(*context_.cfg) : drug_kind::canada;
-    print_prescription = [this](const TPrescription& rx, bool choose, QString& printer, QString& reason) {
-        return print_prescription_page(rx, context_.cfg ? context_.cfg->rx_printer_name : QStringLiteral("Default"),
-                                       choose, this, printer, reason);
+    print_prescription = [this](const TPrescription& rx, bool choose, QString& printer,
+                                QString& reason) {
+        return print_prescription_page(
+            rx, context_.cfg ? context_.cfg->rx_printer_name : QStringLiteral("Default"), choose,
+            this, printer, reason);
     };
     choose_pdf_file = [this](const QString& proposed) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save the Prescription"), proposed,
@@ -139,13 +142,13 @@ TForm_rx::TForm_rx(const rx_window_context& context, QWidget* parent)
                                             QFileDialog::DontConfirmOverwrite);
     };
     run_preview = [](TForm_rx& form) {
-        TForm_rx_preview preview(form.prescription(),
-                                 [] {
-                                     const QScreen* screen = QGuiApplication::primaryScreen();
-                                     return screen && screen->size().height() > screen->size().width();
-                                 }(),
-                                 [&form](rx_preview_action action) { return form.preview_action(action); },
-                                 &form);
+        TForm_rx_preview preview(
+            form.prescription(),
+            [] {
+                const QScreen* screen = QGuiApplication::primaryScreen();
+                return screen && screen->size().height() > screen->size().width();
+            }(),
+            [&form](rx_preview_action action) { return form.preview_action(action); }, &form);
         preview.exec();
     };
     run_drug_database = [this](TDrug_database_panel& panel) {
@@ -201,9 +204,9 @@ TForm_rx::TForm_rx(const rx_window_context& context, QWidget* parent)
     auto* grid = new QGridLayout(directions);
     Ink_Input_Panel_number = number_field(directions, "Ink_Input_Panel_number");
     ComboBox_number_ = combo(directions, "ComboBox_number_",
-                             {QString(), QStringLiteral("alt days"), QStringLiteral("QAM"), QStringLiteral("OD"),
-                              QStringLiteral("BID"), QStringLiteral("TID"), QStringLiteral("QID"),
-                              QStringLiteral("QHS")},
+                             {QString(), QStringLiteral("alt days"), QStringLiteral("QAM"),
+                              QStringLiteral("OD"), QStringLiteral("BID"), QStringLiteral("TID"),
+                              QStringLiteral("QID"), QStringLiteral("QHS")},
                              QStringLiteral("BID"));
     CheckBox_ac = check_box(directions, "CheckBox_ac", "ac");
     CheckBox_pc = check_box(directions, "CheckBox_pc", "pc");
@@ -215,10 +218,12 @@ TForm_rx::TForm_rx(const rx_window_context& context, QWidget* parent)
     grid->addWidget(CheckBox_ac, 0, 3);
     grid->addWidget(CheckBox_pc, 0, 4);
     grid->addWidget(CheckBox_ut_dir, 0, 5);
-    ComboBox_duration = combo(directions, "ComboBox_duration", duration_counts(), QStringLiteral("7"));
-    ComboBox_duration_unit = combo(directions, "ComboBox_duration_unit",
-                                   {QString(), QStringLiteral("days"), QStringLiteral("weeks"), QStringLiteral("months")},
-                                   QStringLiteral("days"));
+    ComboBox_duration =
+        combo(directions, "ComboBox_duration", duration_counts(), QStringLiteral("7"));
+    ComboBox_duration_unit = combo(
+        directions, "ComboBox_duration_unit",
+        {QString(), QStringLiteral("days"), QStringLiteral("weeks"), QStringLiteral("months")},
+        QStringLiteral("days"));
     grid->addWidget(new QLabel(QStringLiteral("Duration:"), directions), 1, 0);
     grid->addWidget(ComboBox_duration, 1, 1);
     grid->addWidget(ComboBox_duration_unit, 1, 2);
@@ -236,12 +241,14 @@ TForm_rx::TForm_rx(const rx_window_context& context, QWidget* parent)
     grid->addWidget(Ink_Input_Panel_fill, 3, 4);
     grid->addWidget(new QLabel(QStringLiteral("Interval:"), directions), 3, 5);
     grid->addWidget(Ink_Input_Panel_interval, 3, 6);
-    ComboBox_refills = combo(directions, "ComboBox_refills", refill_counts(), QStringLiteral("None"));
+    ComboBox_refills =
+        combo(directions, "ComboBox_refills", refill_counts(), QStringLiteral("None"));
     grid->addWidget(new QLabel(QStringLiteral("Refills:"), directions), 3, 0);
     grid->addWidget(ComboBox_refills, 3, 1, 1, 2);
     CheckBox_include_drug_instruction =
         check_box(directions, "CheckBox_include_drug_instruction", "Include Drug Instructions");
-    CheckBox_do_not_substitute = check_box(directions, "CheckBox_do_not_substitute", "Do Not Substitute");
+    CheckBox_do_not_substitute =
+        check_box(directions, "CheckBox_do_not_substitute", "Do Not Substitute");
     CheckBox_may_substitute = check_box(directions, "CheckBox_may_substitute", "May Substitute");
     make_exclusive({CheckBox_do_not_substitute, CheckBox_may_substitute});
     CheckBox_include_drug_information =
@@ -287,11 +294,13 @@ TForm_rx::TForm_rx(const rx_window_context& context, QWidget* parent)
     ListBox_medicines->setFixedHeight(80);
     auto* task_boxes = new QVBoxLayout;
     CheckBox_flag_rx = check_box(Panel_tasks, "CheckBox_flag_rx", "Flag Rx");
-    CheckBox_add_to_meds = check_box(Panel_tasks, "CheckBox_add_to_meds", "Add drug to currents meds");
+    CheckBox_add_to_meds =
+        check_box(Panel_tasks, "CheckBox_add_to_meds", "Add drug to currents meds");
     task_boxes->addWidget(CheckBox_flag_rx);
     task_boxes->addWidget(CheckBox_add_to_meds);
     task_boxes->addStretch();
-    tasks->addWidget(new QLabel(QStringLiteral("Current medicines:"), Panel_tasks), 0, Qt::AlignTop);
+    tasks->addWidget(new QLabel(QStringLiteral("Current medicines:"), Panel_tasks), 0,
+                     Qt::AlignTop);
     tasks->addWidget(ListBox_medicines, 1);
     tasks->addLayout(task_boxes);
     layout->addWidget(Panel_tasks);
@@ -358,7 +367,8 @@ TForm_rx::TForm_rx(const rx_window_context& context, QWidget* parent)
     Ink_Input_Panel_interval->set_next_control(ComboBox_refills);
     set_prn_fields();
 
-    set_patient_caption(context_.patient.last_name + QLatin1Char(' ') + context_.patient.first_name);
+    set_patient_caption(context_.patient.last_name + QLatin1Char(' ') +
+                        context_.patient.first_name);
     load_medicines();
     load_common_drugs();
     load_allergies();
@@ -391,14 +401,16 @@ void TForm_rx::set_note_kind(bool ink) {
             Ink_Input_Panel_note->set_ignore_pressure(context_.cfg->pen_ignore_presure);
         }
     } else {
-        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("DEFAULT"), false, true, 0);
+        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("DEFAULT"), false,
+                                                     true, 0);
     }
     Label_note->clear();
 }
 
 void TForm_rx::set_prn_fields() {
     const bool prn = ComboBox_total->currentText() == QLatin1String("prn");
-    for (ink::TInk_Input_Panel* field : {Ink_Input_Panel_total_qty, Ink_Input_Panel_fill, Ink_Input_Panel_interval}) {
+    for (ink::TInk_Input_Panel* field :
+         {Ink_Input_Panel_total_qty, Ink_Input_Panel_fill, Ink_Input_Panel_interval}) {
         field->setEnabled(prn);
         field->setStyleSheet(prn ? QString() : grey_style);
     }
@@ -415,8 +427,9 @@ bool TForm_rx::load_medicines() {
         return false;
     result_set rows;
     QString reason;
-    if (!context_.database->open_query(sp_patient_select_medicines_call(context_.patient.patient_id), rows,
-                                       unable_to(QStringLiteral("load the Medicines List")), reason)) {
+    if (!context_.database->open_query(
+            sp_patient_select_medicines_call(context_.patient.patient_id), rows,
+            unable_to(QStringLiteral("load the Medicines List")), reason)) {
         log_error(reason);
         show_error(is_permission_refusal(reason) ? permission_text : reason);
         return false;
@@ -425,7 +438,8 @@ bool TForm_rx::load_medicines() {
         show_error(QStringLiteral("Unable to load the Medicines List. Patient not found."));
         return false;
     }
-    ListBox_medicines->addItems(non_blank_lines(rows.value(0, QStringLiteral("medicines")).toString()));
+    ListBox_medicines->addItems(
+        non_blank_lines(rows.value(0, QStringLiteral("medicines")).toString()));
     return true;
 }
 
@@ -433,7 +447,8 @@ void TForm_rx::load_common_drugs() {
     const drug_columns columns = drug_columns_of(kind_);
     Grid_common->clear();
     Grid_common->setColumnCount(2);
-    Grid_common->setHorizontalHeaderLabels({QStringLiteral("NAME"), QStringLiteral("IDENTIFICATION NUMBER")});
+    Grid_common->setHorizontalHeaderLabels(
+        {QStringLiteral("NAME"), QStringLiteral("IDENTIFICATION NUMBER")});
     Grid_common->setColumnWidth(0, 449);
     Grid_common->setColumnWidth(1, 144);
     Grid_common->setRowCount(0);
@@ -441,15 +456,18 @@ void TForm_rx::load_common_drugs() {
         return;
     QString reason;
     if (!context_.database->open_query(sp_drugs_load_common_drug_call(kind_), common_,
-                                       unable_to(QStringLiteral("load the Drugs Common List")), reason)) {
+                                       unable_to(QStringLiteral("load the Drugs Common List")),
+                                       reason)) {
         log_error(reason);
         show_error(is_permission_refusal(reason) ? permission_text : reason);
         return;
     }
     Grid_common->setRowCount(common_.row_count());
     for (int row = 0; row < common_.row_count(); ++row) {
-        Grid_common->setItem(row, 0, new QTableWidgetItem(common_.value(row, columns.name).toString()));
-        Grid_common->setItem(row, 1, new QTableWidgetItem(common_.value(row, columns.number).toString()));
+        Grid_common->setItem(row, 0,
+                             new QTableWidgetItem(common_.value(row, columns.name).toString()));
+        Grid_common->setItem(row, 1,
+                             new QTableWidgetItem(common_.value(row, columns.number).toString()));
     }
 }
 
@@ -459,9 +477,10 @@ void TForm_rx::load_allergies() {
         return;
     result_set rows;
     QString reason;
-    if (!context_.database->open_query(sp_patient_select_info_to_pn_call(context_.patient.patient_id), rows,
-                                       QStringLiteral("Unable to read the allergies for the allergy check.\r\nReason: "),
-                                       reason)) {
+    if (!context_.database->open_query(
+            sp_patient_select_info_to_pn_call(context_.patient.patient_id), rows,
+            QStringLiteral("Unable to read the allergies for the allergy check.\r\nReason: "),
+            reason)) {
         log_error(reason);
         return;
     }
@@ -503,7 +522,8 @@ void TForm_rx::prefill(const TPrescription& old) {
                 log_error(message);
         } else if (!old.notes_image.isEmpty()) {
             // A note kept as a picture cannot be edited.
-            Label_note->setText(QStringLiteral("The Note can not be shown because it was not saved as Ink"));
+            Label_note->setText(
+                QStringLiteral("The Note can not be shown because it was not saved as Ink"));
             show_information(Label_note->text());
         }
     } else {
@@ -515,14 +535,16 @@ void TForm_rx::prefill(const TPrescription& old) {
 }
 
 bool TForm_rx::make_prescription() {
-    for (ink::TInk_Input_Panel* field : {Ink_Input_Panel_number, Ink_Input_Panel_total_qty, Ink_Input_Panel_fill,
-                                         Ink_Input_Panel_interval, Ink_Input_Panel_note})
+    for (ink::TInk_Input_Panel* field :
+         {Ink_Input_Panel_number, Ink_Input_Panel_total_qty, Ink_Input_Panel_fill,
+          Ink_Input_Panel_interval, Ink_Input_Panel_note})
         if (field->kind() == ink::InputKind::recognition)
             field->wait_for_recognition();
     const bool note_ink = Ink_Input_Panel_note->kind() == ink::InputKind::ink;
     TPrescription& rx = prescription_;
     rx.clear();
-    rx.page = context_.cfg ? rx_page_geometry::from_configuration(*context_.cfg) : rx_page_geometry();
+    rx.page =
+        context_.cfg ? rx_page_geometry::from_configuration(*context_.cfg) : rx_page_geometry();
     rx.show_doctor_info = context_.cfg ? context_.cfg->show_doctor_info_in_rx : true;
     const QStringList drug_lines = non_blank_lines(Memo_drug_information->toPlainText());
     const bool include_drugs = CheckBox_include_drug_information->isChecked();
@@ -531,7 +553,8 @@ bool TForm_rx::make_prescription() {
     QStringList drug_wrapped = wrap_to_width(drug_lines, rx.page.printable_width(), dpi);
     QStringList note_wrapped;
     if (!note_ink) {
-        note_wrapped = wrap_to_width(non_blank_lines(Ink_Input_Panel_note->get_text()), rx.page.printable_width(), dpi);
+        note_wrapped = wrap_to_width(non_blank_lines(Ink_Input_Panel_note->get_text()),
+                                     rx.page.printable_width(), dpi);
         if (note_wrapped.size() + (include_drugs ? drug_wrapped.size() : 0) > 16) {
             show_warning(QStringLiteral("The information is to big to show in the prescription."));
             return false;
@@ -551,24 +574,26 @@ bool TForm_rx::make_prescription() {
         rx.doctor_fax = user->fax;
         rx.signature = rx_doctor_signature(*user);
     }
-    rx.patient_name = (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() + QLatin1Char(' ') +
-                      patient.last_name;
+    rx.patient_name = (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
+                      QLatin1Char(' ') + patient.last_name;
     rx.patient_dob = QDateTime(patient.dob, QTime(0, 0));
     rx.patient_address = {patient.addr_apt_number.isEmpty()
-                              ? patient.addr_number_street + QLatin1Char(' ') + patient.addr_city + QLatin1Char(' ') +
-                                    patient.addr_state_province
-                              : patient.addr_number_street + QStringLiteral(" APT ") + patient.addr_apt_number +
-                                    QLatin1Char(' ') + patient.addr_city + QLatin1Char(' ') +
-                                    patient.addr_state_province};
+                              ? patient.addr_number_street + QLatin1Char(' ') + patient.addr_city +
+                                    QLatin1Char(' ') + patient.addr_state_province
+                              : patient.addr_number_street + QStringLiteral(" APT ") +
+                                    patient.addr_apt_number + QLatin1Char(' ') + patient.addr_city +
+                                    QLatin1Char(' ') + patient.addr_state_province};
     rx.include_drug_information = include_drugs;
     rx.drug_information = drug_wrapped;
     rx.notes_ink = note_ink;
     if (note_ink) {
         const ink::Ink& ink = Ink_Input_Panel_note->get_ink();
         if (!ink.strokes.empty()) {
-            const bool as_isf = !context_.cfg || context_.cfg->application_ink_pure || context_.cfg->save_ink_as == 1;
-            rx.notes_image = ink::byte_array_of(as_isf ? ink::ink_to_stream(ink)
-                                                       : ink::ink_to_jpeg(ink, ink::CompressionCode::maximum));
+            const bool as_isf = !context_.cfg || context_.cfg->application_ink_pure ||
+                                context_.cfg->save_ink_as == 1;
+            rx.notes_image =
+                ink::byte_array_of(as_isf ? ink::ink_to_stream(ink)
+                                          : ink::ink_to_jpeg(ink, ink::CompressionCode::maximum));
         }
     } else {
         rx.notes_text = note_wrapped;
@@ -603,7 +628,8 @@ bool TForm_rx::make_prescription() {
     try {
         rx.render_pictures(context_.cfg ? context_.cfg->application_ink_pure : true);
     } catch (const std::exception& error) {
-        show_error(QStringLiteral("Unable to show the handwriting.\r\nReason: ") + exception_text(error));
+        show_error(QStringLiteral("Unable to show the handwriting.\r\nReason: ") +
+                   exception_text(error));
         return false;
     }
     return true;
@@ -614,9 +640,9 @@ QStringList TForm_rx::chosen_ingredients() {
     if (context_.database && !chosen_key_.isEmpty()) {
         result_set rows;
         QString reason;
-        if (context_.database->open_query(sp_drugs_get_ingredients_info_call(chosen_key_, kind_), rows,
-                                          QStringLiteral("Unabled to load ingredient information.\r\nReason: "),
-                                          reason)) {
+        if (context_.database->open_query(
+                sp_drugs_get_ingredients_info_call(chosen_key_, kind_), rows,
+                QStringLiteral("Unabled to load ingredient information.\r\nReason: "), reason)) {
             const QString column = drug_columns_of(kind_).ingredient;
             for (int row = 0; row < rows.row_count(); ++row)
                 names << rows.value(row, column).toString();
@@ -627,7 +653,8 @@ QStringList TForm_rx::chosen_ingredients() {
     // Typed or refilled drug lines are compared too: the product may not come from the
     // database.
     for (const QString& line : non_blank_lines(Memo_drug_information->toPlainText()))
-        if (!line.trimmed().startsWith(QLatin1String("DIN:")) && !line.trimmed().startsWith(QLatin1String("NDC:")))
+        if (!line.trimmed().startsWith(QLatin1String("DIN:")) &&
+            !line.trimmed().startsWith(QLatin1String("NDC:")))
             names << line;
     return names;
 }
@@ -665,9 +692,10 @@ bool TForm_rx::save_prescription(QString& reason) {
         reason = QStringLiteral("No database.");
         return false;
     }
-    const QString medicine = CheckBox_add_to_meds->isChecked() ? Memo_drug_information->toPlainText() : QString();
-    if (!prescription_.save(reason, *context_.database, medicine, CheckBox_flag_rx->isChecked() ? 1 : 0,
-                            &saved_rx_id_))
+    const QString medicine =
+        CheckBox_add_to_meds->isChecked() ? Memo_drug_information->toPlainText() : QString();
+    if (!prescription_.save(reason, *context_.database, medicine,
+                            CheckBox_flag_rx->isChecked() ? 1 : 0, &saved_rx_id_))
         return false;
     if (!medicine.isEmpty())
         load_medicines();
@@ -686,7 +714,8 @@ void TForm_rx::after_preview_action() {
         if (!close_appointment(*context_.database, context_.appointment, reason)) {
             log_error(reason);
             if (is_permission_refusal(reason))
-                show_error(QStringLiteral("You do not have permission for this option. (set appointment as closed.)"));
+                show_error(QStringLiteral(
+                    "You do not have permission for this option. (set appointment as closed.)"));
             return;
         }
     }
@@ -715,7 +744,8 @@ bool TForm_rx::preview_action(rx_preview_action action) {
     case rx_preview_action::print:
     case rx_preview_action::optional_print: {
         QString printer;
-        if (!print_prescription(prescription_, action == rx_preview_action::optional_print, printer, reason)) {
+        if (!print_prescription(prescription_, action == rx_preview_action::optional_print, printer,
+                                reason)) {
             if (!reason.isEmpty()) {
                 log_error(reason);
                 show_error(QStringLiteral("Unable to print Prescription.\r\nReason: ") + reason);
@@ -734,10 +764,10 @@ bool TForm_rx::preview_action(rx_preview_action action) {
     case rx_preview_action::export_pdf: {
         const Tpatient& patient = context_.patient;
         const QString folder = context_.cfg ? context_.cfg->rx_save_as_pdf_folder : QString();
-        const QString proposed =
-            QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                .filePath(rx_pdf_file_name(patient.first_name + QLatin1Char('_') + patient.last_name,
-                                           prescription_.rx_date));
+        const QString proposed = QDir(folder.isEmpty() ? QDir::homePath() : folder)
+                                     .filePath(rx_pdf_file_name(
+                                         patient.first_name + QLatin1Char('_') + patient.last_name,
+                                         prescription_.rx_date));
         const QString file = choose_pdf_file(proposed);
         if (file.isEmpty()) {
             after_preview_action();
@@ -795,8 +825,8 @@ TForm_rx_preview::TForm_rx_preview(const TPrescription& rx, bool bold_text,
         {rx_preview_action::optional_print, "Optional Print"},
         {rx_preview_action::export_pdf, "Export as PDF"},
         {rx_preview_action::cancel, "Cancel"}};
-    const char* names[] = {"Button_save", "Button_print", "Button_optional_print", "Button_export_pdf",
-                           "Button_cancel"};
+    const char* names[] = {"Button_save", "Button_print", "Button_optional_print",
+                           "Button_export_pdf", "Button_cancel"};
     int index = 0;
     for (const auto& [action, caption] : actions) {
         auto* push = button(this, names[index++], caption);
@@ -820,19 +850,22 @@ void TForm_rx_preview::zoom_by(int step_percent) {
 
 void TForm_rx_preview::show_page() {
     // The page is rendered at 144 pixels per inch; 100 percent shows it at 72.
-    const QImage shown = page_.scaled(page_.size() * zoom_ / 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage shown =
+        page_.scaled(page_.size() * zoom_ / 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     Image_page->setPixmap(QPixmap::fromImage(shown));
     Image_page->resize(shown.size());
 }
 
-bool print_prescription_page(const TPrescription& rx, const QString& configured_printer, bool choose_printer,
-                             QWidget* parent, QString& printer_name, QString& reason) {
+bool print_prescription_page(const TPrescription& rx, const QString& configured_printer,
+                             bool choose_printer, QWidget* parent, QString& printer_name,
+                             QString& reason) {
     reason.clear();
     QPrinter printer(QPrinter::HighResolution);
     if (configured_printer != QLatin1String("Default")) {
         const QPrinterInfo info = QPrinterInfo::printerInfo(configured_printer);
         if (info.isNull())
-            show_warning(QStringLiteral("Unable to set the Rx Printer (") + configured_printer + QLatin1Char(')'));
+            show_warning(QStringLiteral("Unable to set the Rx Printer (") + configured_printer +
+                         QLatin1Char(')'));
         else
             printer.setPrinterName(configured_printer);
     }

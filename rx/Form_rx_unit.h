@@ -75,7 +75,8 @@ public:
     std::function<void(TForm_rx&)> run_preview;
     // Prints the page; choose_printer asks first. False with an empty reason when the doctor
     // cancelled the printer dialog.
-    std::function<bool(const TPrescription&, bool choose_printer, QString& printer_name, QString& reason)>
+    std::function<bool(const TPrescription&, bool choose_printer, QString& printer_name,
+                       QString& reason)>
         print_prescription;
     std::function<QString(const QString& proposed_file)> choose_pdf_file;
     std::function<void(TDrug_database_panel&)> run_drug_database;
@@ -141,8 +142,8 @@ private:
 class TForm_rx_preview : public QDialog {
     Q_OBJECT
 public:
-    TForm_rx_preview(const TPrescription& rx, bool bold_text, std::function<bool(rx_preview_action)> act,
-                     QWidget* parent = nullptr);
+    TForm_rx_preview(const TPrescription& rx, bool bold_text,
+                     std::function<bool(rx_preview_action)> act, QWidget* parent = nullptr);
     void zoom_by(int step_percent);
     int zoom() const { return zoom_; }
     QLabel* Image_page = nullptr;

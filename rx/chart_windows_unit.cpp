@@ -83,8 +83,8 @@ QString date_time_text(const QDateTime& moment) {
 } // namespace
 
 QString rx_patient_name(const Tpatient& patient) {
-    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() + QLatin1Char(' ') +
-           patient.last_name;
+    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
+           QLatin1Char(' ') + patient.last_name;
 }
 
 QString last_rx_line(gateway_connection& database, int patient_id) {
@@ -97,7 +97,8 @@ QString last_rx_line(gateway_connection& database, int patient_id) {
     }
     if (rows.empty())
         return QStringLiteral("Has no Rx History");
-    return QStringLiteral("Last Rx: ") + short_date(rows.value(0, QStringLiteral("_date")).toDateTime());
+    return QStringLiteral("Last Rx: ") +
+           short_date(rows.value(0, QStringLiteral("_date")).toDateTime());
 }
 
 QString last_dx_line(gateway_connection& database, int patient_id) {
@@ -110,21 +111,23 @@ QString last_dx_line(gateway_connection& database, int patient_id) {
     }
     if (rows.empty())
         return QStringLiteral("Has no Dx History");
-    return QStringLiteral("Last Dx: ") + short_date(rows.value(0, QStringLiteral("start_time")).toDateTime()) +
+    return QStringLiteral("Last Dx: ") +
+           short_date(rows.value(0, QStringLiteral("start_time")).toDateTime()) +
            QStringLiteral("  ICD: ") + rows.value(0, QStringLiteral("icd_info")).toString();
 }
 
 // Allergies ----------------------------------------------------------------------------------
 
-TForm_allergies::TForm_allergies(gateway_connection& database, int patient_id, const QString& patient_name,
-                                 QWidget* parent)
+TForm_allergies::TForm_allergies(gateway_connection& database, int patient_id,
+                                 const QString& patient_name, QWidget* parent)
     : QDialog(parent), database_(database), patient_id_(patient_id) {
     setObjectName(QStringLiteral("Form_allergies"));
     setWindowTitle(QStringLiteral("Allergies and History:") + QLatin1Char(' ') + patient_name);
     auto* layout = new QGridLayout(this);
     const char* titles[] = {"Allergies and Adverse Reactions", "Medicines", "Problems"};
     const char* list_names[] = {"ListBox_allergies", "ListBox_medicines", "ListBox_problems"};
-    const char* field_names[] = {"Ink_Input_Panel_allergy", "Ink_Input_Panel_medicine", "Ink_Input_Panel_problem"};
+    const char* field_names[] = {"Ink_Input_Panel_allergy", "Ink_Input_Panel_medicine",
+                                 "Ink_Input_Panel_problem"};
     const bool pen = pen_switch_available();
     for (int i = 0; i < 3; ++i) {
         auto* group = new QGroupBox(QLatin1String(titles[i]), this);
@@ -148,9 +151,8 @@ TForm_allergies::TForm_allergies(gateway_connection& database, int patient_id, c
         box->addWidget(delete_buttons[i], 1, 3);
         layout->addWidget(group, i / 2, i % 2);
         connect(add_buttons[i], &QPushButton::clicked, this, [this, i]() { add_entry(i); });
-        connect(delete_buttons[i], &QPushButton::clicked, this, [this, i]() {
-            delete lists[i]->currentItem();
-        });
+        connect(delete_buttons[i], &QPushButton::clicked, this,
+                [this, i]() { delete lists[i]->currentItem(); });
         connect(lists[i], &QListWidget::itemDoubleClicked, this,
                 [this, i](QListWidgetItem* item) { fields[i]->set_text(item->text()); });
     }
@@ -196,9 +198,11 @@ void TForm_allergies::add_entry(int list) {
 bool TForm_allergies::load() {
     result_set rows;
     QString reason;
-    if (!database_.open_query(sp_patient_select_info_to_pn_call(patient_id_), rows,
-                              QStringLiteral("Unabled to load the information of Allergies and Medicines.\r\nReason: "),
-                              reason)) {
+    if (!database_.open_query(
+            sp_patient_select_info_to_pn_call(patient_id_), rows,
+            QStringLiteral(
+                "Unabled to load the information of Allergies and Medicines.\r\nReason: "),
+            reason)) {
         fail(reason);
         return false;
     }
@@ -209,21 +213,26 @@ bool TForm_allergies::load() {
             lists[i]->addItems(lines_of(rows.value(0, QLatin1String(columns[i])).toString()));
     }
     if (!rows.empty())
-        Memo_past_history->setPlainText(rows.value(0, QStringLiteral("past_medical_history")).toString());
+        Memo_past_history->setPlainText(
+            rows.value(0, QStringLiteral("past_medical_history")).toString());
     result_set dx;
     if (!database_.open_query(sp_dx_select_icd_info_history_call(patient_id_), dx,
                               unable_to(QStringLiteral("show Dx History")), reason)) {
         log_error(reason);
-        show_error(is_permission_refusal(reason)
-                       ? QStringLiteral("You do not have permission for this option. See Dx History")
-                       : reason);
+        show_error(
+            is_permission_refusal(reason)
+                ? QStringLiteral("You do not have permission for this option. See Dx History")
+                : reason);
     }
     Grid_dx->setColumnCount(2);
     Grid_dx->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Info")});
     Grid_dx->setRowCount(dx.row_count());
     for (int row = 0; row < dx.row_count(); ++row) {
-        Grid_dx->setItem(row, 0, new QTableWidgetItem(short_date(dx.value(row, QStringLiteral("closed_at")).toDateTime())));
-        Grid_dx->setItem(row, 1, new QTableWidgetItem(dx.value(row, QStringLiteral("icd_info")).toString()));
+        Grid_dx->setItem(row, 0,
+                         new QTableWidgetItem(
+                             short_date(dx.value(row, QStringLiteral("closed_at")).toDateTime())));
+        Grid_dx->setItem(
+            row, 1, new QTableWidgetItem(dx.value(row, QStringLiteral("icd_info")).toString()));
     }
     return true;
 }
@@ -231,7 +240,8 @@ bool TForm_allergies::load() {
 bool TForm_allergies::save() {
     QString reason;
     if (!database_.start_transaction(reason) ||
-        !database_.run_procedure(sp_patient_update_info_from_pn_call(patient_id_, entries(lists[0]), entries(lists[1]),
+        !database_.run_procedure(sp_patient_update_info_from_pn_call(patient_id_, entries(lists[0]),
+                                                                     entries(lists[1]),
                                                                      entries(lists[2])),
                                  unable_to(QStringLiteral("update information")), reason) ||
         !database_.commit_transaction(reason)) {
@@ -245,7 +255,8 @@ bool TForm_allergies::save() {
 
 // Rx history ---------------------------------------------------------------------------------
 
-TForm_rx_history::TForm_rx_history(const rx_window_context& context, const QString& patient_name, QWidget* parent)
+TForm_rx_history::TForm_rx_history(const rx_window_context& context, const QString& patient_name,
+                                   QWidget* parent)
     : QDialog(parent), context_(context), patient_name_(patient_name) {
     setObjectName(QStringLiteral("Form_rx_history"));
     setWindowTitle(QStringLiteral("Rx History of : ") + patient_name);
@@ -254,9 +265,11 @@ TForm_rx_history::TForm_rx_history(const rx_window_context& context, const QStri
                                             QStringLiteral("PDF files (*.PDF)"), nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     };
-    print_prescription = [this](const TPrescription& rx, bool choose, QString& printer, QString& reason) {
-        return print_prescription_page(rx, context_.cfg ? context_.cfg->rx_printer_name : QStringLiteral("Default"),
-                                       choose, this, printer, reason);
+    print_prescription = [this](const TPrescription& rx, bool choose, QString& printer,
+                                QString& reason) {
+        return print_prescription_page(
+            rx, context_.cfg ? context_.cfg->rx_printer_name : QStringLiteral("Default"), choose,
+            this, printer, reason);
     };
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
@@ -265,9 +278,10 @@ TForm_rx_history::TForm_rx_history(const rx_window_context& context, const QStri
     ListBox_dates->setFixedWidth(200);
     // The selected row: bold, two points larger, black on white.
     QFont selected = ListBox_dates->font();
-    ListBox_dates->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: white; color: black; "
-                                                "font-weight: bold; font-size: %1pt; }")
-                                     .arg(selected.pointSize() + 2));
+    ListBox_dates->setStyleSheet(
+        QStringLiteral("QListWidget::item:selected { background: white; color: black; "
+                       "font-weight: bold; font-size: %1pt; }")
+            .arg(selected.pointSize() + 2));
     left->addWidget(ListBox_dates, 1);
     Button_print = button(this, "Button_print", QStringLiteral("Print"));
     Button_optional_print = button(this, "Button_optional_print", QStringLiteral("Optional Print"));
@@ -275,7 +289,8 @@ TForm_rx_history::TForm_rx_history(const rx_window_context& context, const QStri
     Button_flag = button(this, "Button_flag", QStringLiteral("Flag/Unflag"));
     Button_refill = button(this, "Button_refill", QStringLiteral("Refill"));
     auto* close = button(this, "Button_close", QStringLiteral("Close"));
-    for (QPushButton* push : {Button_print, Button_optional_print, Button_export_pdf, Button_flag, Button_refill, close})
+    for (QPushButton* push : {Button_print, Button_optional_print, Button_export_pdf, Button_flag,
+                              Button_refill, close})
         left->addWidget(push);
     layout->addLayout(left);
     auto* scroll = new QScrollArea(this);
@@ -285,10 +300,12 @@ TForm_rx_history::TForm_rx_history(const rx_window_context& context, const QStri
     Image_page->setObjectName(QStringLiteral("Image_page"));
     scroll->setWidget(Image_page);
     layout->addWidget(scroll, 1);
-    connect(ListBox_dates, &QListWidget::currentRowChanged, this, [this](int row) { show_row(row); });
+    connect(ListBox_dates, &QListWidget::currentRowChanged, this,
+            [this](int row) { show_row(row); });
     connect(Button_print, &QPushButton::clicked, this, [this]() { print(false); });
     connect(Button_optional_print, &QPushButton::clicked, this, [this]() { print(true); });
-    connect(Button_export_pdf, &QPushButton::clicked, this, &TForm_rx_history::Button_export_pdfClick);
+    connect(Button_export_pdf, &QPushButton::clicked, this,
+            &TForm_rx_history::Button_export_pdfClick);
     connect(Button_flag, &QPushButton::clicked, this, &TForm_rx_history::Button_flagClick);
     connect(Button_refill, &QPushButton::clicked, this, &TForm_rx_history::Button_refillClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -298,10 +315,11 @@ TForm_rx_history::TForm_rx_history(const rx_window_context& context, const QStri
 bool TForm_rx_history::load_list(int keep_rx_id) {
     QString reason;
     result_set rows;
-    if (!context_.database->open_query(sp_rx_select_history_call(context_.patient.patient_id), rows,
-                                       keep_rx_id ? unable_to(QStringLiteral("show refresh the information"))
-                                                  : unable_to(QStringLiteral("show Rx History")),
-                                       reason)) {
+    if (!context_.database->open_query(
+            sp_rx_select_history_call(context_.patient.patient_id), rows,
+            keep_rx_id ? unable_to(QStringLiteral("show refresh the information"))
+                       : unable_to(QStringLiteral("show Rx History")),
+            reason)) {
         fail(reason);
         return false;
     }
@@ -310,7 +328,8 @@ bool TForm_rx_history::load_list(int keep_rx_id) {
     ListBox_dates->clear();
     int keep_row = -1;
     for (int row = 0; row < rows_.row_count(); ++row) {
-        auto* item = new QListWidgetItem(date_time_text(rows_.value(row, QStringLiteral("_date")).toDateTime()));
+        auto* item = new QListWidgetItem(
+            date_time_text(rows_.value(row, QStringLiteral("_date")).toDateTime()));
         // Flagged prescriptions stand out in red.
         if (rows_.value(row, QStringLiteral("status")).toInt() == 1)
             item->setForeground(Qt::red);
@@ -334,9 +353,9 @@ bool TForm_rx_history::show_row(int row) {
         return false;
     result_set detail;
     QString reason;
-    if (!context_.database->open_query(sp_rx_get_detail_call(rows_.value(row, QStringLiteral("rx_id")).toInt()),
-                                       detail, unable_to(QStringLiteral("load then Prescription information")),
-                                       reason)) {
+    if (!context_.database->open_query(
+            sp_rx_get_detail_call(rows_.value(row, QStringLiteral("rx_id")).toInt()), detail,
+            unable_to(QStringLiteral("load then Prescription information")), reason)) {
         fail(reason);
         return false;
     }
@@ -344,7 +363,8 @@ bool TForm_rx_history::show_row(int row) {
         show_warning(QStringLiteral("Detail information not found."));
         return false;
     }
-    shown_.page = context_.cfg ? rx_page_geometry::from_configuration(*context_.cfg) : rx_page_geometry();
+    shown_.page =
+        context_.cfg ? rx_page_geometry::from_configuration(*context_.cfg) : rx_page_geometry();
     shown_.show_doctor_info = context_.cfg ? context_.cfg->show_doctor_info_in_rx : true;
     if (!shown_.load(detail, 0, reason, context_.cfg ? context_.cfg->application_ink_pure : true)) {
         fail(reason);
@@ -389,12 +409,14 @@ bool TForm_rx_history::print(bool choose_printer) {
     if (!print_prescription(shown_, choose_printer, printer, reason)) {
         if (!reason.isEmpty()) {
             log_error(reason);
-            show_error(QStringLiteral("Unable to print Prescription.\r\nPrescription sent to printer (") + printer +
-                       QStringLiteral(")") + QStringLiteral("\r\nReason: ") + reason);
+            show_error(
+                QStringLiteral("Unable to print Prescription.\r\nPrescription sent to printer (") +
+                printer + QStringLiteral(")") + QStringLiteral("\r\nReason: ") + reason);
         }
         return false;
     }
-    show_information(QStringLiteral("Prescription sent to printer (") + printer + QStringLiteral(")"));
+    show_information(QStringLiteral("Prescription sent to printer (") + printer +
+                     QStringLiteral(")"));
     return true;
 }
 
@@ -404,14 +426,15 @@ bool TForm_rx_history::Button_export_pdfClick() {
     const QString folder = context_.cfg ? context_.cfg->rx_save_as_pdf_folder : QString();
     QString name = patient_name_;
     name.replace(QLatin1Char(' '), QLatin1Char('_'));
-    const QString proposed = QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                                 .filePath(rx_pdf_file_name(name + QStringLiteral("_copy"), shown_.rx_date));
+    const QString proposed =
+        QDir(folder.isEmpty() ? QDir::homePath() : folder)
+            .filePath(rx_pdf_file_name(name + QStringLiteral("_copy"), shown_.rx_date));
     const QString file = choose_pdf_file(proposed);
     if (file.isEmpty())
         return false;
     if (QFileInfo::exists(file) &&
-        messages().ask(file + QStringLiteral(" already exists.\r\nDo you want to replace it?"), Question::yes_no) !=
-            Answer::yes)
+        messages().ask(file + QStringLiteral(" already exists.\r\nDo you want to replace it?"),
+                       Question::yes_no) != Answer::yes)
         return false;
     QString reason;
     if (!write_prescription_pdf(shown_, file, {true, false}, reason)) {
@@ -426,12 +449,14 @@ bool TForm_rx_history::Button_export_pdfClick() {
 
 // Dx history ---------------------------------------------------------------------------------
 
-TForm_dx_history::TForm_dx_history(gateway_connection& database, const Tpatient& patient, QWidget* parent)
+TForm_dx_history::TForm_dx_history(gateway_connection& database, const Tpatient& patient,
+                                   QWidget* parent)
     : QDialog(parent), database_(database), patient_id_(patient.patient_id) {
     setObjectName(QStringLiteral("Form_dx_history"));
     setWindowTitle(QStringLiteral("Dx History"));
     auto* layout = new QVBoxLayout(this);
-    auto* name = new QLabel(QStringLiteral("Name: ") + rx_patient_name(patient) + QStringLiteral("   DOB: ") +
+    auto* name = new QLabel(QStringLiteral("Name: ") + rx_patient_name(patient) +
+                                QStringLiteral("   DOB: ") +
                                 QLocale().toString(patient.dob, QLocale::ShortFormat),
                             this);
     name->setObjectName(QStringLiteral("Label_name"));
@@ -454,7 +479,8 @@ TForm_dx_history::TForm_dx_history(gateway_connection& database, const Tpatient&
     auto* close = button(this, "Button_close", QStringLiteral("Close"));
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox_dates, &QListWidget::currentRowChanged, this, [this](int row) { show_row(row); });
+    connect(ListBox_dates, &QListWidget::currentRowChanged, this,
+            [this](int row) { show_row(row); });
     resize(720, 520);
 }
 
@@ -468,7 +494,8 @@ bool TForm_dx_history::load() {
     const QSignalBlocker block(ListBox_dates);
     ListBox_dates->clear();
     for (int row = 0; row < rows_.row_count(); ++row)
-        ListBox_dates->addItem(date_time_text(rows_.value(row, QStringLiteral("start_time")).toDateTime()));
+        ListBox_dates->addItem(
+            date_time_text(rows_.value(row, QStringLiteral("start_time")).toDateTime()));
     if (rows_.row_count() > 0) {
         ListBox_dates->setCurrentRow(0);
         show_row(0);
@@ -484,8 +511,8 @@ bool TForm_dx_history::show_row(int row) {
     TBill bill;
     billing_detail detail;
     QString reason;
-    if (!read_billing_detail(database_, rows_.value(row, QStringLiteral("bill_id")).toInt(), patient_id_,
-                             detail_mode::dx_history, bill, detail, reason)) {
+    if (!read_billing_detail(database_, rows_.value(row, QStringLiteral("bill_id")).toInt(),
+                             patient_id_, detail_mode::dx_history, bill, detail, reason)) {
         fail(reason);
         return false;
     }
@@ -496,8 +523,8 @@ bool TForm_dx_history::show_row(int row) {
 
 // To Do --------------------------------------------------------------------------------------
 
-TForm_to_do::TForm_to_do(gateway_connection& database, const TCFG* cfg, int patient_id, const QString& patient_name,
-                         const QDate& date, QWidget* parent)
+TForm_to_do::TForm_to_do(gateway_connection& database, const TCFG* cfg, int patient_id,
+                         const QString& patient_name, const QDate& date, QWidget* parent)
     : QDialog(parent), database_(database), cfg_(cfg), patient_id_(patient_id) {
     setObjectName(QStringLiteral("Form_to_do"));
     setWindowTitle(QStringLiteral("To Do"));
@@ -530,7 +557,8 @@ TForm_to_do::TForm_to_do(gateway_connection& database, const TCFG* cfg, int pati
     buttons->addWidget(close);
     layout->addLayout(buttons);
     set_note_kind(true);
-    connect(clear, &QPushButton::clicked, this, [this]() { Ink_Input_Panel_note->clear_content(true); });
+    connect(clear, &QPushButton::clicked, this,
+            [this]() { Ink_Input_Panel_note->clear_content(true); });
     connect(Button_save, &QPushButton::clicked, this, [this]() {
         if (save())
             accept();
@@ -561,7 +589,8 @@ void TForm_to_do::set_note_kind(bool ink) {
             Ink_Input_Panel_note->set_ignore_pressure(cfg_->pen_ignore_presure);
         }
     } else {
-        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("DEFAULT"), false, true, 4000);
+        Ink_Input_Panel_note->make_recognition_field(2, 1000, QStringLiteral("DEFAULT"), false,
+                                                     true, 4000);
     }
 }
 
@@ -578,21 +607,25 @@ bool TForm_to_do::save() {
     if (ink) {
         const ink::Ink& strokes = Ink_Input_Panel_note->get_ink();
         const bool as_isf = !cfg_ || cfg_->application_ink_pure || cfg_->save_ink_as == 1;
-        payload = ink::byte_array_of(as_isf ? ink::ink_to_stream(strokes)
-                                            : ink::ink_to_jpeg(strokes, ink::CompressionCode::maximum));
+        payload =
+            ink::byte_array_of(as_isf ? ink::ink_to_stream(strokes)
+                                      : ink::ink_to_jpeg(strokes, ink::CompressionCode::maximum));
         // The handwriting is kept with what the recogniser reads of it.
         if (const auto engine = ink::Recognizers::system().default_recognizer())
-            text = QString::fromStdString(engine->recognize(strokes, ink::RecognitionSettings{}).text());
+            text = QString::fromStdString(
+                engine->recognize(strokes, ink::RecognitionSettings{}).text());
     } else {
         text = Ink_Input_Panel_note->get_text().trimmed();
     }
     QString reason;
     const bool saved = database_.run_procedure(
-        sp_todo_save_note_call(patient_id_, ink, text), unable_to(QStringLiteral("save the consult todo")), reason,
+        sp_todo_save_note_call(patient_id_, ink, text),
+        unable_to(QStringLiteral("save the consult todo")), reason,
         [&](const result_set& outputs) -> std::optional<procedure_call> {
             if (!ink)
                 return std::nullopt;
-            return sp_todo_save_note_ink_call(outputs.value(0, QStringLiteral("to_do_id")).toInt(), payload);
+            return sp_todo_save_note_ink_call(outputs.value(0, QStringLiteral("to_do_id")).toInt(),
+                                              payload);
         });
     if (!saved) {
         fail(reason);
@@ -637,7 +670,8 @@ TTo_do_panel::TTo_do_panel(QWidget* parent) : QWidget(parent) {
     layout->addLayout(right, 3);
     connect(Button_refresh, &QPushButton::clicked, this, &TTo_do_panel::load_list);
     connect(Button_delete, &QPushButton::clicked, this, &TTo_do_panel::Button_deleteClick);
-    connect(Grid_to_do, &QTableWidget::currentCellChanged, this, [this](int row) { show_row(row); });
+    connect(Grid_to_do, &QTableWidget::currentCellChanged, this,
+            [this](int row) { show_row(row); });
     auto open = [this]() {
         const int row = Grid_to_do->currentRow();
         if (row >= 0 && row < rows_.row_count())
@@ -657,20 +691,26 @@ bool TTo_do_panel::load_list() {
     if (!database_)
         return false;
     QString reason;
-    if (!database_->open_query(sp_todo_load_list_call(), rows_, unable_to(QStringLiteral("show consult todo")),
-                               reason)) {
+    if (!database_->open_query(sp_todo_load_list_call(), rows_,
+                               unable_to(QStringLiteral("show consult todo")), reason)) {
         fail(reason);
         return false;
     }
     const QSignalBlocker block(Grid_to_do);
     Grid_to_do->clear();
     Grid_to_do->setColumnCount(3);
-    Grid_to_do->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Last Name"), QStringLiteral("First Name")});
+    Grid_to_do->setHorizontalHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("Last Name"), QStringLiteral("First Name")});
     Grid_to_do->setRowCount(rows_.row_count());
     for (int row = 0; row < rows_.row_count(); ++row) {
-        Grid_to_do->setItem(row, 0, new QTableWidgetItem(date_time_text(rows_.value(row, QStringLiteral("_date_time")).toDateTime())));
-        Grid_to_do->setItem(row, 1, new QTableWidgetItem(rows_.value(row, QStringLiteral("last_name")).toString()));
-        Grid_to_do->setItem(row, 2, new QTableWidgetItem(rows_.value(row, QStringLiteral("first_name")).toString()));
+        Grid_to_do->setItem(row, 0,
+                            new QTableWidgetItem(date_time_text(
+                                rows_.value(row, QStringLiteral("_date_time")).toDateTime())));
+        Grid_to_do->setItem(
+            row, 1, new QTableWidgetItem(rows_.value(row, QStringLiteral("last_name")).toString()));
+        Grid_to_do->setItem(
+            row, 2,
+            new QTableWidgetItem(rows_.value(row, QStringLiteral("first_name")).toString()));
     }
     Grid_to_do->setColumnWidth(0, 150);
     if (rows_.row_count() > 0)
@@ -686,8 +726,9 @@ bool TTo_do_panel::show_row(int row) {
         return false;
     result_set detail;
     QString reason;
-    if (!database_->open_query(sp_todo_load_detail_call(rows_.value(row, QStringLiteral("to_do_id")).toInt()), detail,
-                               unable_to(QStringLiteral("show consult todo")), reason)) {
+    if (!database_->open_query(
+            sp_todo_load_detail_call(rows_.value(row, QStringLiteral("to_do_id")).toInt()), detail,
+            unable_to(QStringLiteral("show consult todo")), reason)) {
         fail(reason);
         return false;
     }
@@ -696,8 +737,9 @@ bool TTo_do_panel::show_row(int row) {
         Ink_view_note->show_text(QStringLiteral("detail information not found."), message);
         return false;
     }
-    Label_patient->setText(QStringLiteral("Patient Name: ") + detail.value(0, QStringLiteral("last_name")).toString() +
-                           QStringLiteral(", ") + detail.value(0, QStringLiteral("first_name")).toString());
+    Label_patient->setText(
+        QStringLiteral("Patient Name: ") + detail.value(0, QStringLiteral("last_name")).toString() +
+        QStringLiteral(", ") + detail.value(0, QStringLiteral("first_name")).toString());
     const QByteArray image = detail.value(0, QStringLiteral("_image")).toByteArray();
     if (detail.value(0, QStringLiteral("ink")).toInt() == 1 && !image.isEmpty()) {
         const auto bytes = ink::bytes_of(image);
@@ -719,11 +761,13 @@ bool TTo_do_panel::Button_deleteClick() {
         show_warning(QStringLiteral("Please select a consult todo."));
         return false;
     }
-    if (messages().ask(QStringLiteral("Do you want to delete the consult information?"), Question::yes_no) != Answer::yes)
+    if (messages().ask(QStringLiteral("Do you want to delete the consult information?"),
+                       Question::yes_no) != Answer::yes)
         return false;
     QString reason;
-    if (!database_->run_procedure(sp_todo_del_call(rows_.value(row, QStringLiteral("to_do_id")).toInt()),
-                                  unable_to(QStringLiteral("delete the consult todo")), reason)) {
+    if (!database_->run_procedure(
+            sp_todo_del_call(rows_.value(row, QStringLiteral("to_do_id")).toInt()),
+            unable_to(QStringLiteral("delete the consult todo")), reason)) {
         fail(reason);
         return false;
     }
@@ -751,7 +795,8 @@ TRx_chart_strip::TRx_chart_strip(const rx_window_context& context, QWidget* pare
     Button_dx_history = button(this, "Button_dx_history", QStringLiteral("Dx History"));
     Button_allergies = button(this, "Button_allergies", QStringLiteral("Allerg/Hist"));
     Button_to_do = button(this, "Button_to_do", QStringLiteral("To Do"));
-    for (QPushButton* push : {Button_new_rx, Button_rx_history, Button_dx_history, Button_allergies, Button_to_do})
+    for (QPushButton* push :
+         {Button_new_rx, Button_rx_history, Button_dx_history, Button_allergies, Button_to_do})
         layout->addWidget(push);
     connect(Button_new_rx, &QPushButton::clicked, this, [this]() { open_new_rx(); });
     connect(Button_rx_history, &QPushButton::clicked, this, &TRx_chart_strip::open_rx_history);
@@ -794,15 +839,15 @@ void TRx_chart_strip::open_dx_history() {
 }
 
 void TRx_chart_strip::open_allergies() {
-    TForm_allergies allergies(*context_.database, context_.patient.patient_id, rx_patient_name(context_.patient),
-                              window());
+    TForm_allergies allergies(*context_.database, context_.patient.patient_id,
+                              rx_patient_name(context_.patient), window());
     if (allergies.load())
         allergies.exec();
 }
 
 void TRx_chart_strip::open_to_do() {
-    TForm_to_do to_do(*context_.database, context_.cfg, context_.patient.patient_id, rx_patient_name(context_.patient),
-                      QDate::currentDate(), window());
+    TForm_to_do to_do(*context_.database, context_.cfg, context_.patient.patient_id,
+                      rx_patient_name(context_.patient), QDate::currentDate(), window());
     to_do.exec();
 }
 

@@ -36,7 +36,7 @@ public:
     // "Add" of a list: the field's text, trimmed, joins the list when not blank.
     void add_entry(int list);
 
-    std::array<QListWidget*, 3> lists{};              // allergies, medicines, problems
+    std::array<QListWidget*, 3> lists{}; // allergies, medicines, problems
     std::array<ink::TInk_Input_Panel*, 3> fields{};
     std::array<QPushButton*, 3> add_buttons{};
     std::array<QPushButton*, 3> delete_buttons{};
@@ -68,7 +68,8 @@ public:
     const TPrescription& shown() const { return shown_; }
 
     std::function<QString(const QString& proposed_file)> choose_pdf_file;
-    std::function<bool(const TPrescription&, bool choose_printer, QString& printer_name, QString& reason)>
+    std::function<bool(const TPrescription&, bool choose_printer, QString& printer_name,
+                       QString& reason)>
         print_prescription;
 
     QListWidget* ListBox_dates = nullptr;
@@ -91,7 +92,8 @@ private:
 class TForm_dx_history : public QDialog {
     Q_OBJECT
 public:
-    TForm_dx_history(gateway_connection& database, const Tpatient& patient, QWidget* parent = nullptr);
+    TForm_dx_history(gateway_connection& database, const Tpatient& patient,
+                     QWidget* parent = nullptr);
     bool load();
     bool show_row(int row);
     QListWidget* ListBox_dates = nullptr;
@@ -108,8 +110,8 @@ private:
 class TForm_to_do : public QDialog {
     Q_OBJECT
 public:
-    TForm_to_do(gateway_connection& database, const TCFG* cfg, int patient_id, const QString& patient_name,
-                const QDate& date, QWidget* parent = nullptr);
+    TForm_to_do(gateway_connection& database, const TCFG* cfg, int patient_id,
+                const QString& patient_name, const QDate& date, QWidget* parent = nullptr);
     bool save();
     QCheckBox* CheckBox_ink = nullptr;
     ink::TInk_Input_Panel* Ink_Input_Panel_note = nullptr;

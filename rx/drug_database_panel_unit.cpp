@@ -67,10 +67,12 @@ TDrug_database_panel::TDrug_database_panel(QWidget* parent) : QWidget(parent) {
     // A written name is read against the names of the loaded drug database.
     if (ink::InkEdit* pen = Ink_Input_Panel_drug->recognition_control())
         pen->set_word_list(QString::fromLatin1(ink::word_list::drug));
-    auto* clear = ink::make_clear_button(Ink_Input_Panel_drug, QStringLiteral("Button_clear_drug"), this, 28);
+    auto* clear =
+        ink::make_clear_button(Ink_Input_Panel_drug, QStringLiteral("Button_clear_drug"), this, 28);
     clear->setVisible(handwriting);
     Button_search_by_name = button(this, "Button_search_by_name", "Search by Name");
-    Button_search_by_ingredient = button(this, "Button_search_by_ingredient", "Search by Ingredient");
+    Button_search_by_ingredient =
+        button(this, "Button_search_by_ingredient", "Search by Ingredient");
     Button_close_database = button(this, "Button_close_database", "Close Drug Database");
     search->addWidget(new QLabel(QStringLiteral("Drug name or ingredient:"), this));
     search->addWidget(Ink_Input_Panel_drug);
@@ -174,7 +176,8 @@ void TDrug_database_panel::search(const procedure_call& call) {
         return;
     QString reason;
     result_set rows;
-    if (!database_->open_query(call, rows, unable_to(QStringLiteral("open the drugs table")), reason)) {
+    if (!database_->open_query(call, rows, unable_to(QStringLiteral("open the drugs table")),
+                               reason)) {
         failure(reason);
         return;
     }
@@ -216,8 +219,8 @@ void TDrug_database_panel::show_product(int row) {
                                             columns.strength_unit};
     const QStringList package_titles =
         kind_ == drug_kind::canada
-            ? QStringList{QStringLiteral("SIZE"), QStringLiteral("UNIT"), QStringLiteral("PACKAGE TYPE"),
-                          QStringLiteral("PRODUCT INFORMATION")}
+            ? QStringList{QStringLiteral("SIZE"), QStringLiteral("UNIT"),
+                          QStringLiteral("PACKAGE TYPE"), QStringLiteral("PRODUCT INFORMATION")}
             : QStringList{QStringLiteral("PACKAGE SIZE"), QStringLiteral("PACKAGE TYPE")};
     const QStringList package_columns =
         kind_ == drug_kind::canada
@@ -229,12 +232,13 @@ void TDrug_database_panel::show_product(int row) {
     if (database_ && row >= 0 && row < products_.row_count()) {
         const QString key = products_.value(row, columns.key).toString();
         QString reason;
-        if (!database_->open_query(sp_drugs_get_ingredients_info_call(key, kind_), ingredients_,
-                                   QStringLiteral("Unabled to load ingredient information.\r\nReason: "),
-                                   reason))
+        if (!database_->open_query(
+                sp_drugs_get_ingredients_info_call(key, kind_), ingredients_,
+                QStringLiteral("Unabled to load ingredient information.\r\nReason: "), reason))
             failure(reason);
-        if (!database_->open_query(sp_drugs_get_package_info_call(key, kind_), packages,
-                                   QStringLiteral("Unabled to load package information.\r\nReason: "), reason))
+        if (!database_->open_query(
+                sp_drugs_get_package_info_call(key, kind_), packages,
+                QStringLiteral("Unabled to load package information.\r\nReason: "), reason))
             failure(reason);
     }
     fill(Grid_ingredients, ingredient_titles, ingredient_columns, ingredients_);
@@ -286,9 +290,9 @@ bool TDrug_database_panel::add_current_to_common() {
         return false;
     }
     QString reason;
-    if (!database_->execute_query(sp_drugs_add_common_drug_call(kind_, key),
-                                  unable_to(QStringLiteral("add the drug to the drugs common list")),
-                                  reason)) {
+    if (!database_->execute_query(
+            sp_drugs_add_common_drug_call(kind_, key),
+            unable_to(QStringLiteral("add the drug to the drugs common list")), reason)) {
         failure(reason);
         return false;
     }
@@ -319,7 +323,8 @@ void TDrug_database_panel::Button_delete_commonClick() {
     }
     QString reason;
     if (!database_->execute_query(sp_drugs_del_common_durg_call(kind_, key),
-                                  unable_to(QStringLiteral("delete the drug from the list")), reason)) {
+                                  unable_to(QStringLiteral("delete the drug from the list")),
+                                  reason)) {
         failure(reason);
         return;
     }

@@ -11,7 +11,9 @@ namespace quillchart {
 
 namespace {
 
-QString joined(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
+QString joined(const QStringList& lines) {
+    return lines.join(QStringLiteral("\r\n"));
+}
 
 QStringList lines_of(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
@@ -36,7 +38,7 @@ rx_page_geometry rx_page_geometry::from_configuration(const TCFG& configuration)
 
 drug_kind drug_kind_of(const TCFG& configuration) {
     return configuration.drug_database == drug_database_choice::us ? drug_kind::us
-                                                                    : drug_kind::canada;
+                                                                   : drug_kind::canada;
 }
 
 void TPrescription::clear() {
@@ -75,10 +77,17 @@ bool TPrescription::load(const result_set& rows, int row, QString& reason, bool 
         duration = text_of(rows, row, "duration");
         const bool one = duration == QLatin1String("1");
         switch (integer_of(rows, row, "duration_")) {
-        case 1: duration_unit = one ? QStringLiteral("day") : QStringLiteral("days"); break;
-        case 2: duration_unit = one ? QStringLiteral("week") : QStringLiteral("weeks"); break;
-        case 3: duration_unit = one ? QStringLiteral("month") : QStringLiteral("months"); break;
-        default: duration_unit.clear();
+        case 1:
+            duration_unit = one ? QStringLiteral("day") : QStringLiteral("days");
+            break;
+        case 2:
+            duration_unit = one ? QStringLiteral("week") : QStringLiteral("weeks");
+            break;
+        case 3:
+            duration_unit = one ? QStringLiteral("month") : QStringLiteral("months");
+            break;
+        default:
+            duration_unit.clear();
         }
         total_qty = text_of(rows, row, "total_qty");
         total_ = integer_of(rows, row, "total_") == 1 ? QStringLiteral("Sufficient quantity")
@@ -239,10 +248,10 @@ QStringList direction_lines(const TPrescription& rx) {
             second += QStringLiteral("[") + rx.interval + QStringLiteral("/interval]");
     }
     lines << second;
-    const QString refills = rx.refills == QLatin1String("None") || rx.refills.isEmpty()
-                                ? QStringLiteral("no refills")
-                            : rx.refills == QLatin1String("1") ? QStringLiteral("1 refill")
-                                                               : rx.refills + QStringLiteral(" refills");
+    const QString refills =
+        rx.refills == QLatin1String("None") || rx.refills.isEmpty() ? QStringLiteral("no refills")
+        : rx.refills == QLatin1String("1")                          ? QStringLiteral("1 refill")
+                                           : rx.refills + QStringLiteral(" refills");
     lines << QStringLiteral("[") + refills + QLatin1Char(']');
     if (rx.include_drug_instruction)
         lines << QStringLiteral("Include Drug Instructions. ");
@@ -263,14 +272,18 @@ QString printed_phone(const QString& phone) {
 std::optional<allergy_match> find_allergy_match(const QStringList& ingredients,
                                                 const QStringList& allergies) {
     static const QSet<QString> salt_words = {
-        QStringLiteral("acid"),         QStringLiteral("sodium"),      QStringLiteral("potassium"),
-        QStringLiteral("calcium"),      QStringLiteral("magnesium"),   QStringLiteral("hydrochloride"),
-        QStringLiteral("hydrobromide"), QStringLiteral("phosphate"),   QStringLiteral("sulfate"),
-        QStringLiteral("sulphate"),     QStringLiteral("tartrate"),    QStringLiteral("succinate"),
-        QStringLiteral("maleate"),      QStringLiteral("citrate"),     QStringLiteral("acetate"),
-        QStringLiteral("besylate"),     QStringLiteral("mesylate"),    QStringLiteral("fumarate"),
-        QStringLiteral("monohydrate"),  QStringLiteral("dihydrate"),   QStringLiteral("trihydrate"),
-        QStringLiteral("anhydrous"),    QStringLiteral("hyclate"),     QStringLiteral("bromide"),
+        QStringLiteral("acid"),         QStringLiteral("sodium"),
+        QStringLiteral("potassium"),    QStringLiteral("calcium"),
+        QStringLiteral("magnesium"),    QStringLiteral("hydrochloride"),
+        QStringLiteral("hydrobromide"), QStringLiteral("phosphate"),
+        QStringLiteral("sulfate"),      QStringLiteral("sulphate"),
+        QStringLiteral("tartrate"),     QStringLiteral("succinate"),
+        QStringLiteral("maleate"),      QStringLiteral("citrate"),
+        QStringLiteral("acetate"),      QStringLiteral("besylate"),
+        QStringLiteral("mesylate"),     QStringLiteral("fumarate"),
+        QStringLiteral("monohydrate"),  QStringLiteral("dihydrate"),
+        QStringLiteral("trihydrate"),   QStringLiteral("anhydrous"),
+        QStringLiteral("hyclate"),      QStringLiteral("bromide"),
         QStringLiteral("chloride"),     QStringLiteral("and")};
     static const QRegularExpression non_letters(QStringLiteral("[^\\p{L}\\p{N}]+"));
     auto words_of = [](const QString& text) {
@@ -289,7 +302,9 @@ std::optional<allergy_match> find_allergy_match(const QStringList& ingredients,
     return std::nullopt;
 }
 
-QByteArray rx_doctor_signature(const TUser& user) { return user.signature_payload(); }
+QByteArray rx_doctor_signature(const TUser& user) {
+    return user.signature_payload();
+}
 
 // Calls ------------------------------------------------------------------------------------
 
@@ -357,11 +372,13 @@ procedure_call sp_rx_set_status_call(int rx_id, int new_status) {
 }
 
 procedure_call sp_rx_select_last_rx_date_call(int patient_id) {
-    return std::move(procedure_call(QStringLiteral("sp_rx_select_last_rx_date")).integer(patient_id));
+    return std::move(
+        procedure_call(QStringLiteral("sp_rx_select_last_rx_date")).integer(patient_id));
 }
 
 procedure_call sp_patient_select_medicines_call(int patient_id) {
-    return std::move(procedure_call(QStringLiteral("sp_patient_select_medicines")).integer(patient_id));
+    return std::move(
+        procedure_call(QStringLiteral("sp_patient_select_medicines")).integer(patient_id));
 }
 
 procedure_call sp_patient_add_medicine_call(int patient_id, const QString& text) {
@@ -370,7 +387,8 @@ procedure_call sp_patient_add_medicine_call(int patient_id, const QString& text)
 }
 
 procedure_call sp_patient_select_info_to_pn_call(int patient_id) {
-    return std::move(procedure_call(QStringLiteral("sp_patient_select_info_to_pn")).integer(patient_id));
+    return std::move(
+        procedure_call(QStringLiteral("sp_patient_select_info_to_pn")).integer(patient_id));
 }
 
 procedure_call sp_patient_update_info_from_pn_call(int patient_id, const QStringList& allergies,
@@ -386,15 +404,18 @@ procedure_call sp_patient_update_info_from_pn_call(int patient_id, const QString
 }
 
 procedure_call sp_dx_select_icd_info_history_call(int patient_id) {
-    return std::move(procedure_call(QStringLiteral("sp_dx_select_icd_info_history")).integer(patient_id));
+    return std::move(
+        procedure_call(QStringLiteral("sp_dx_select_icd_info_history")).integer(patient_id));
 }
 
 procedure_call sp_dx_show_history_by_patient_call(int patient_id) {
-    return std::move(procedure_call(QStringLiteral("sp_dx_show_history_by_patient")).integer(patient_id));
+    return std::move(
+        procedure_call(QStringLiteral("sp_dx_show_history_by_patient")).integer(patient_id));
 }
 
 procedure_call sp_dx_select_last_dx_info_call(int patient_id) {
-    return std::move(procedure_call(QStringLiteral("sp_dx_select_last_dx_info")).integer(patient_id));
+    return std::move(
+        procedure_call(QStringLiteral("sp_dx_select_last_dx_info")).integer(patient_id));
 }
 
 procedure_call sp_todo_save_note_call(int patient_id, bool ink, const QString& text) {
@@ -412,7 +433,9 @@ procedure_call sp_todo_save_note_ink_call(int to_do_id, const QByteArray& payloa
         procedure_call(QStringLiteral("sp_todo_save_note_ink")).integer(to_do_id).bytes(payload));
 }
 
-procedure_call sp_todo_load_list_call() { return procedure_call(QStringLiteral("sp_todo_load_list")); }
+procedure_call sp_todo_load_list_call() {
+    return procedure_call(QStringLiteral("sp_todo_load_list"));
+}
 
 procedure_call sp_todo_load_detail_call(int to_do_id) {
     return std::move(procedure_call(QStringLiteral("sp_todo_load_detail")).integer(to_do_id));
@@ -423,17 +446,20 @@ procedure_call sp_todo_del_call(int to_do_id) {
 }
 
 procedure_call sp_drugs_search_by_name_call(const QString& text, drug_kind kind) {
-    return std::move(procedure_call(QStringLiteral("sp_drugs_search_by_name")).text(text).integer(int(kind)));
+    return std::move(
+        procedure_call(QStringLiteral("sp_drugs_search_by_name")).text(text).integer(int(kind)));
 }
 
 procedure_call sp_drugs_search_by_ingredient_call(const QString& text, drug_kind kind) {
-    return std::move(
-        procedure_call(QStringLiteral("sp_drugs_search_by_ingredient")).text(text).integer(int(kind)));
+    return std::move(procedure_call(QStringLiteral("sp_drugs_search_by_ingredient"))
+                         .text(text)
+                         .integer(int(kind)));
 }
 
 procedure_call sp_drugs_get_ingredients_info_call(const QString& key, drug_kind kind) {
-    return std::move(
-        procedure_call(QStringLiteral("sp_drugs_get_ingredients_info")).text(key).integer(int(kind)));
+    return std::move(procedure_call(QStringLiteral("sp_drugs_get_ingredients_info"))
+                         .text(key)
+                         .integer(int(kind)));
 }
 
 procedure_call sp_drugs_get_package_info_call(const QString& key, drug_kind kind) {
@@ -442,7 +468,8 @@ procedure_call sp_drugs_get_package_info_call(const QString& key, drug_kind kind
 }
 
 procedure_call sp_drugs_load_common_drug_call(drug_kind kind) {
-    return std::move(procedure_call(QStringLiteral("sp_drugs_load_common_drug")).integer(int(kind)));
+    return std::move(
+        procedure_call(QStringLiteral("sp_drugs_load_common_drug")).integer(int(kind)));
 }
 
 procedure_call sp_drugs_add_common_drug_call(drug_kind kind, const QString& key) {
@@ -456,7 +483,8 @@ procedure_call sp_drugs_del_common_durg_call(drug_kind kind, const QString& key)
 }
 
 procedure_call sp_drugs_select_name_words_call(drug_kind kind) {
-    return std::move(procedure_call(QStringLiteral("sp_drugs_select_name_words")).integer(int(kind)));
+    return std::move(
+        procedure_call(QStringLiteral("sp_drugs_select_name_words")).integer(int(kind)));
 }
 
 bool load_drug_word_list(gateway_connection& database, drug_kind kind, QString& reason) {
@@ -477,12 +505,15 @@ bool load_drug_word_list(gateway_connection& database, drug_kind kind, QString& 
 
 drug_columns drug_columns_of(drug_kind kind) {
     if (kind == drug_kind::us)
-        return {QStringLiteral("LISTING_SEQ_NO"), QStringLiteral("TRADENAME"),
-                QStringLiteral("LISTING_SEQ_NO"), QStringLiteral("NDC: "),
+        return {QStringLiteral("LISTING_SEQ_NO"),  QStringLiteral("TRADENAME"),
+                QStringLiteral("LISTING_SEQ_NO"),  QStringLiteral("NDC: "),
                 QStringLiteral("INGREDIENT_NAME"), QStringLiteral("_UNIT")};
-    return {QStringLiteral("drug_code"), QStringLiteral("BRAND_NAME"),
-            QStringLiteral("DRUG_IDENTIFICATION_NUMBER"), QStringLiteral("DIN: "),
-            QStringLiteral("INGREDIENT"), QStringLiteral("STRENGTH_UNIT")};
+    return {QStringLiteral("drug_code"),
+            QStringLiteral("BRAND_NAME"),
+            QStringLiteral("DRUG_IDENTIFICATION_NUMBER"),
+            QStringLiteral("DIN: "),
+            QStringLiteral("INGREDIENT"),
+            QStringLiteral("STRENGTH_UNIT")};
 }
 
 QString check_drug_name_search(const QString& text) {

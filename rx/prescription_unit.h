@@ -89,7 +89,7 @@ public:
 };
 
 // Codes the server stores.
-int duration_code(const QString& unit);     // 0 none, 1 days, 2 weeks, 3 months
+int duration_code(const QString& unit);         // 0 none, 1 days, 2 weeks, 3 months
 int substitution_code(const TPrescription& rx); // 1 do not, 2 may, 0 neither
 
 // The lines of a medicine text before the first that begins "DIN:" or "NDC:", joined with
@@ -162,11 +162,11 @@ bool load_drug_word_list(gateway_connection& database, drug_kind kind, QString& 
 
 // Column names of the two kinds.
 struct drug_columns {
-    QString key;     // "drug_code" / "LISTING_SEQ_NO"
-    QString name;    // "BRAND_NAME" / "TRADENAME"
-    QString number;  // "DRUG_IDENTIFICATION_NUMBER" / "LISTING_SEQ_NO"
-    QString number_label; // "DIN: " / "NDC: "
-    QString ingredient;   // "INGREDIENT" / "INGREDIENT_NAME"
+    QString key;           // "drug_code" / "LISTING_SEQ_NO"
+    QString name;          // "BRAND_NAME" / "TRADENAME"
+    QString number;        // "DRUG_IDENTIFICATION_NUMBER" / "LISTING_SEQ_NO"
+    QString number_label;  // "DIN: " / "NDC: "
+    QString ingredient;    // "INGREDIENT" / "INGREDIENT_NAME"
     QString strength_unit; // "STRENGTH_UNIT" / "_UNIT"
 };
 drug_columns drug_columns_of(drug_kind kind);

@@ -18,7 +18,9 @@ namespace {
 constexpr double units_per_inch = 1200.0;
 constexpr double himetric_per_inch = 2540.0;
 
-double u(double inches) { return inches * units_per_inch; }
+double u(double inches) {
+    return inches * units_per_inch;
+}
 
 QFont page_font(double points, bool bold, bool italic = false) {
     QFont font(QStringLiteral("Arial"));
@@ -42,7 +44,9 @@ public:
         painter_.setFont(font);
     }
 
-    double width(const QString& text) const { return QFontMetricsF(font_).horizontalAdvance(text) / units_per_inch; }
+    double width(const QString& text) const {
+        return QFontMetricsF(font_).horizontalAdvance(text) / units_per_inch;
+    }
 
     // Text whose top is at y (inches); x is its left edge, right edge or centre.
     void text(double x, double y, const QString& text, anchor where = anchor::left) {
@@ -54,7 +58,9 @@ public:
         painter_.drawText(QPointF(u(left), u(y) + QFontMetricsF(font_).ascent()), text);
     }
 
-    void line(double x1, double x2, double y) { painter_.drawLine(QPointF(u(x1), u(y)), QPointF(u(x2), u(y))); }
+    void line(double x1, double x2, double y) {
+        painter_.drawLine(QPointF(u(x1), u(y)), QPointF(u(x2), u(y)));
+    }
 
     // The text cut one character at a time from its end until it ends left of `limit`.
     QString fitted(QString text, double left, double limit) const {
@@ -190,7 +196,8 @@ rx_page_marks lay_out_prescription(QPainter& painter, const TPrescription& rx,
     y = page.margin_top + 0.69;
     const QString for_text = QStringLiteral("FOR: ") + rx.patient_name;
     if (rx.patient_dob.isValid()) {
-        const QString dob = QStringLiteral("DOB:") + QLocale().toString(rx.patient_dob.date(), QLocale::ShortFormat);
+        const QString dob = QStringLiteral("DOB:") +
+                            QLocale().toString(rx.patient_dob.date(), QLocale::ShortFormat);
         out.text(right, y, dob, anchor::right);
         marks.patient_line = out.fitted(for_text, left, right - out.width(dob));
     } else {
@@ -205,8 +212,11 @@ rx_page_marks lay_out_prescription(QPainter& painter, const TPrescription& rx,
     y += 0.16;
     out.line(left, right, y);
     y += 0.01;
-    out.text(right, y, QStringLiteral("DATE: ") + QLocale(QLocale::English).toString(rx.rx_date.date(), QStringLiteral("MMM dd, yyyy")),
-             anchor::right);
+    out.text(
+        right, y,
+        QStringLiteral("DATE: ") +
+            QLocale(QLocale::English).toString(rx.rx_date.date(), QStringLiteral("MMM dd, yyyy")),
+        anchor::right);
     y += 0.125;
 
     out.set(page_font(14, true, true));
@@ -242,7 +252,8 @@ rx_page_marks lay_out_prescription(QPainter& painter, const TPrescription& rx,
         out.text(right, signature_base, QStringLiteral("Phys #: ") + rx.dea_no, anchor::right);
     }
     if (!rx.signature.isEmpty()) {
-        const double base = signature_base > 0 ? signature_base : page.page_height - page.margin_bottom;
+        const double base =
+            signature_base > 0 ? signature_base : page.page_height - page.margin_bottom;
         marks.signature_base = base;
         if (rx.signature_is_ink)
             draw_ink(painter, rx.signature, right - rx.signature_right / himetric_per_inch,
@@ -331,7 +342,8 @@ QStringList wrap_to_width(const QStringList& lines, double width_inches, double 
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
-        for (QTextLine text_line = layout.createLine(); text_line.isValid(); text_line = layout.createLine()) {
+        for (QTextLine text_line = layout.createLine(); text_line.isValid();
+             text_line = layout.createLine()) {
             text_line.setLineWidth(width);
             wrapped << line.mid(text_line.textStart(), text_line.textLength()).trimmed();
         }

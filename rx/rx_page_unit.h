@@ -35,7 +35,8 @@ rx_page_marks lay_out_prescription(QPainter& painter, const TPrescription& rx,
                                    const rx_page_options& options = {});
 
 // The page as a picture at the given resolution, for the preview.
-QImage render_prescription(const TPrescription& rx, double dpi, const rx_page_options& options = {});
+QImage render_prescription(const TPrescription& rx, double dpi,
+                           const rx_page_options& options = {});
 
 // Sets a printer or PDF writer to the page's size with no margins of its own.
 void prepare_rx_device(QPagedPaintDevice& device, const rx_page_geometry& page);

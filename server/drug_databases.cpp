@@ -157,7 +157,8 @@ DrugExtract read_dpd(const QDir& folder) {
     QHash<QString, int> index_of;
     bool any_set = false;
     for (const char* suffix : {"", "_ap", "_ia", "_dr"}) {
-        const QString drug_path = folder.filePath(QStringLiteral("drug%1.txt").arg(QLatin1String(suffix)));
+        const QString drug_path =
+            folder.filePath(QStringLiteral("drug%1.txt").arg(QLatin1String(suffix)));
         if (!QFileInfo::exists(drug_path))
             continue;
         any_set = true;
@@ -195,7 +196,8 @@ DrugExtract read_dpd(const QDir& folder) {
             product.number_of_ais = clean(f[8]);
             product.ai_group_no = clean(f[10]);
             if (product.name.isEmpty())
-                refuse(drugs.file, drugs.line_numbers[i], QStringLiteral("the BRAND_NAME is empty."));
+                refuse(drugs.file, drugs.line_numbers[i],
+                       QStringLiteral("the BRAND_NAME is empty."));
             index_of.insert(key, int(extract.products.size()));
             extract.products << product;
         }
@@ -217,8 +219,8 @@ DrugExtract read_dpd(const QDir& folder) {
                 ++extract.orphan_rows;
                 continue;
             }
-            extract.products[*found].packages << DrugPackage{clean(f[4]), clean(f[2]), clean(f[3]),
-                                                             clean(f[5]), clean(f[1])};
+            extract.products[*found].packages
+                << DrugPackage{clean(f[4]), clean(f[2]), clean(f[3]), clean(f[5]), clean(f[1])};
             ++extract.package_count;
         }
     }
@@ -229,22 +231,31 @@ DrugExtract read_dpd(const QDir& folder) {
 
 // FDA NDC, current files -------------------------------------------------------------------
 
-const QStringList ndc_product_header = {
-    QStringLiteral("PRODUCTID"), QStringLiteral("PRODUCTNDC"), QStringLiteral("PRODUCTTYPENAME"),
-    QStringLiteral("PROPRIETARYNAME"), QStringLiteral("PROPRIETARYNAMESUFFIX"),
-    QStringLiteral("NONPROPRIETARYNAME"), QStringLiteral("DOSAGEFORMNAME"),
-    QStringLiteral("ROUTENAME"), QStringLiteral("STARTMARKETINGDATE"),
-    QStringLiteral("ENDMARKETINGDATE"), QStringLiteral("MARKETINGCATEGORYNAME"),
-    QStringLiteral("APPLICATIONNUMBER"), QStringLiteral("LABELERNAME"),
-    QStringLiteral("SUBSTANCENAME"), QStringLiteral("ACTIVE_NUMERATOR_STRENGTH"),
-    QStringLiteral("ACTIVE_INGRED_UNIT"), QStringLiteral("PHARM_CLASSES"),
-    QStringLiteral("DEASCHEDULE"), QStringLiteral("NDC_EXCLUDE_FLAG"),
-    QStringLiteral("LISTING_RECORD_CERTIFIED_THROUGH")};
+const QStringList ndc_product_header = {QStringLiteral("PRODUCTID"),
+                                        QStringLiteral("PRODUCTNDC"),
+                                        QStringLiteral("PRODUCTTYPENAME"),
+                                        QStringLiteral("PROPRIETARYNAME"),
+                                        QStringLiteral("PROPRIETARYNAMESUFFIX"),
+                                        QStringLiteral("NONPROPRIETARYNAME"),
+                                        QStringLiteral("DOSAGEFORMNAME"),
+                                        QStringLiteral("ROUTENAME"),
+                                        QStringLiteral("STARTMARKETINGDATE"),
+                                        QStringLiteral("ENDMARKETINGDATE"),
+                                        QStringLiteral("MARKETINGCATEGORYNAME"),
+                                        QStringLiteral("APPLICATIONNUMBER"),
+                                        QStringLiteral("LABELERNAME"),
+                                        QStringLiteral("SUBSTANCENAME"),
+                                        QStringLiteral("ACTIVE_NUMERATOR_STRENGTH"),
+                                        QStringLiteral("ACTIVE_INGRED_UNIT"),
+                                        QStringLiteral("PHARM_CLASSES"),
+                                        QStringLiteral("DEASCHEDULE"),
+                                        QStringLiteral("NDC_EXCLUDE_FLAG"),
+                                        QStringLiteral("LISTING_RECORD_CERTIFIED_THROUGH")};
 const QStringList ndc_package_header = {
-    QStringLiteral("PRODUCTID"), QStringLiteral("PRODUCTNDC"), QStringLiteral("NDCPACKAGECODE"),
-    QStringLiteral("PACKAGEDESCRIPTION"), QStringLiteral("STARTMARKETINGDATE"),
-    QStringLiteral("ENDMARKETINGDATE"), QStringLiteral("NDC_EXCLUDE_FLAG"),
-    QStringLiteral("SAMPLE_PACKAGE")};
+    QStringLiteral("PRODUCTID"),          QStringLiteral("PRODUCTNDC"),
+    QStringLiteral("NDCPACKAGECODE"),     QStringLiteral("PACKAGEDESCRIPTION"),
+    QStringLiteral("STARTMARKETINGDATE"), QStringLiteral("ENDMARKETINGDATE"),
+    QStringLiteral("NDC_EXCLUDE_FLAG"),   QStringLiteral("SAMPLE_PACKAGE")};
 
 // The rows of a tab-separated file after its header, which must be the known one.
 QVector<QStringList> read_tab_file(const QString& path, const QStringList& header,
@@ -270,7 +281,9 @@ QVector<QStringList> read_tab_file(const QString& path, const QStringList& heade
         const QStringList fields = lines[i].split(QLatin1Char('\t'));
         if (fields.size() != header.size())
             refuse(file, i + 1,
-                   QStringLiteral("%1 columns; the header has %2.").arg(fields.size()).arg(header.size()));
+                   QStringLiteral("%1 columns; the header has %2.")
+                       .arg(fields.size())
+                       .arg(header.size()));
         rows << fields;
         line_numbers << i + 1;
     }
@@ -305,8 +318,10 @@ DrugExtract read_ndc_current(const QDir& folder) {
     const QString package_path = folder.filePath(QStringLiteral("package.txt"));
     if (!QFileInfo::exists(package_path))
         refuse(QStringLiteral("package.txt"), 0, QStringLiteral("missing beside product.txt."));
-    const QVector<QStringList> products = read_tab_file(product_path, ndc_product_header, product_lines);
-    const QVector<QStringList> packages = read_tab_file(package_path, ndc_package_header, package_lines);
+    const QVector<QStringList> products =
+        read_tab_file(product_path, ndc_product_header, product_lines);
+    const QVector<QStringList> packages =
+        read_tab_file(package_path, ndc_package_header, package_lines);
     QHash<QString, int> index_of;
     for (int i = 0; i < products.size(); ++i) {
         const QStringList& f = products[i];
@@ -320,7 +335,8 @@ DrugExtract read_ndc_current(const QDir& folder) {
                    QStringLiteral("the PRODUCTID is empty or too long."));
         if (index_of.contains(product.key))
             refuse(QStringLiteral("product.txt"), product_lines[i],
-                   QStringLiteral("the PRODUCTID \"%1\" is in the file twice.").arg(product.key.left(60)));
+                   QStringLiteral("the PRODUCTID \"%1\" is in the file twice.")
+                       .arg(product.key.left(60)));
         product.number = clean(f[1]);
         product.name = clean(clean(f[3]) + QLatin1Char(' ') + clean(f[4]));
         if (product.name.isEmpty())
@@ -410,7 +426,8 @@ DrugExtract read_ndc_legacy(const QDir& folder) {
                    QStringLiteral("the LISTING_SEQ_NO %1 is in the file twice.").arg(product.key));
         const QString labeler = columns(line, 9, 14);
         const QString product_code = columns(line, 16, 19);
-        product.number = product_code.isEmpty() ? labeler : labeler + QLatin1Char('-') + product_code;
+        product.number =
+            product_code.isEmpty() ? labeler : labeler + QLatin1Char('-') + product_code;
         product.strength = columns(line, 21, 30);
         product.unit = columns(line, 32, 41);
         product.drug_class = columns(line, 43, 43);
@@ -486,21 +503,22 @@ void load_dpd(PgSession& database, const DrugExtract& extract, const DrugProgres
     QVector<QStringList> ingredients;
     QVector<QStringList> packages;
     for (const DrugProduct& p : extract.products) {
-        drugs << QStringList{p.key,    p.categorization, p.drug_class,    p.number,
-                             p.name,   p.descriptor,     p.number_of_ais, p.ai_group_no};
+        drugs << QStringList{p.key,  p.categorization, p.drug_class,    p.number,
+                             p.name, p.descriptor,     p.number_of_ais, p.ai_group_no};
         for (const DrugIngredient& i : p.ingredients)
-            ingredients << QStringList{p.key,      i.code, i.name, i.strength,
-                                       i.unit,     i.dosage_value, i.dosage_unit};
+            ingredients << QStringList{p.key,  i.code,         i.name,       i.strength,
+                                       i.unit, i.dosage_value, i.dosage_unit};
         for (const DrugPackage& k : p.packages)
             packages << QStringList{p.key, k.code, k.unit, k.type, k.size, k.information};
     }
-    insert_in_batches(database,
-                      QStringLiteral("INSERT INTO quillchart.dpd_drug (drug_code, "
-                                     "product_categorization, class, drug_identification_number, "
-                                     "brand_name, descriptor, number_of_ais, ai_group_no) "
-                                     "SELECT f[1]::integer, f[2], f[3], f[4], f[5], f[6], f[7], f[8] ") +
-                          split_rows,
-                      drugs, QStringLiteral("products"), progress);
+    insert_in_batches(
+        database,
+        QStringLiteral("INSERT INTO quillchart.dpd_drug (drug_code, "
+                       "product_categorization, class, drug_identification_number, "
+                       "brand_name, descriptor, number_of_ais, ai_group_no) "
+                       "SELECT f[1]::integer, f[2], f[3], f[4], f[5], f[6], f[7], f[8] ") +
+            split_rows,
+        drugs, QStringLiteral("products"), progress);
     insert_in_batches(database,
                       QStringLiteral("INSERT INTO quillchart.dpd_ingredient (drug_code, "
                                      "active_ingredient_code, ingredient, strength, strength_unit, "
@@ -536,7 +554,7 @@ void load_ndc(PgSession& database, const DrugExtract& extract, const DrugProgres
     QVector<QStringList> packages;
     for (const DrugProduct& p : extract.products) {
         keys << QStringList{p.key};
-        listings << QStringList{p.key,        p.number, p.strength, p.unit,
+        listings << QStringList{p.key,        p.number, p.strength,  p.unit,
                                 p.drug_class, p.name,   p.descriptor};
         for (const DrugIngredient& i : p.ingredients)
             formulations << QStringList{p.key, i.strength, i.unit, i.name};
@@ -553,8 +571,8 @@ void load_ndc(PgSession& database, const DrugExtract& extract, const DrugProgres
                       QStringLiteral("INSERT INTO quillchart.ndc_listing (listing_seq_no, "
                                      "product_id, product_ndc, strength, unit, rx_otc, tradename, "
                                      "labeler) SELECT %1, %2, f[2], f[3], f[4], f[5], f[6], f[7] ")
-                              .arg(listing_number,
-                                   extract.legacy_ndc ? QStringLiteral("NULL") : QStringLiteral("f[1]")) +
+                              .arg(listing_number, extract.legacy_ndc ? QStringLiteral("NULL")
+                                                                      : QStringLiteral("f[1]")) +
                           split_rows,
                       listings, QStringLiteral("products"), progress);
     insert_in_batches(database,

@@ -41,7 +41,7 @@ struct DrugIngredient {
 
 struct DrugPackage {
     QString size;
-    QString unit;        // canada: PACKAGE_SIZE_UNIT
+    QString unit; // canada: PACKAGE_SIZE_UNIT
     QString type;
     QString information; // canada: PRODUCT_INFORMATION
     QString code;        // canada: UPC; us: the package code

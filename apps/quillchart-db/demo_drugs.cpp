@@ -3,7 +3,6 @@
 // files) with brand names of our own and real ingredient names, then read and loaded by the
 // same importer a practice uses for the real extracts.
 #include "demo_data.h"
-
 #include "server/drug_databases.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
@@ -57,15 +56,16 @@ const demo_ingredient demo_ingredients[] = {
 
 // Brand stems of our own, one per ingredient, in the same order.
 const char* const brand_stems[] = {
-    "Amoxora", "Azimax", "Cefalen", "Ciproquil", "Doxilon", "Penvora", "Sulfatrim", "Ibufen",
-    "Naprolin", "Paracet", "Aspirel", "Glucomet", "Atorvel", "Rosuva", "Lisopril", "Ramicor",
-    "Amlovas", "Metolol", "Hydrozide", "Thyrolev", "Omepral", "Pantolok", "Sertral", "Citaral",
-    "Salbair", "Predsone", "Warfilin", "Gabanta", "Loradin", "Codeinal"};
+    "Amoxora",  "Azimax",   "Cefalen",   "Ciproquil", "Doxilon", "Penvora",  "Sulfatrim", "Ibufen",
+    "Naprolin", "Paracet",  "Aspirel",   "Glucomet",  "Atorvel", "Rosuva",   "Lisopril",  "Ramicor",
+    "Amlovas",  "Metolol",  "Hydrozide", "Thyrolev",  "Omepral", "Pantolok", "Sertral",   "Citaral",
+    "Salbair",  "Predsone", "Warfilin",  "Gabanta",   "Loradin", "Codeinal"};
 
 QString quoted(const QStringList& fields) {
     QStringList values;
     for (const QString& field : fields)
-        values << QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+        values << QLatin1Char('"') +
+                      QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                       QLatin1Char('"');
     return values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
@@ -88,9 +88,11 @@ void write_canada(const QTemporaryDir& folder) {
                 const QString brand = QStringLiteral("%1 %2 %3")
                                           .arg(QString::fromLatin1(brand_stems[n]).toUpper(),
                                                QLatin1String(strength), QLatin1String(form));
-                const QString din = QStringLiteral("%1").arg(2400000 + code - 90000, 8, 10, QLatin1Char('0'));
-                drugs += quoted({QString::number(code), QStringLiteral("Prescription"), QStringLiteral("Human"),
-                                 din, brand, QString(), QStringLiteral("N"), QString::number(10000 + code % 9000),
+                const QString din =
+                    QStringLiteral("%1").arg(2400000 + code - 90000, 8, 10, QLatin1Char('0'));
+                drugs += quoted({QString::number(code), QStringLiteral("Prescription"),
+                                 QStringLiteral("Human"), din, brand, QString(),
+                                 QStringLiteral("N"), QString::number(10000 + code % 9000),
                                  QStringLiteral("1"), QStringLiteral("01-JAN-2024"),
                                  QStringLiteral("%1").arg(n + 1, 10, 10, QLatin1Char('0')),
                                  QStringLiteral("Humain"), QString(), QString()});
@@ -102,10 +104,12 @@ void write_canada(const QTemporaryDir& folder) {
                                        QLatin1String(ingredient.unit), QString(), QString()});
                 // Every third product has no package row, as some published products have none.
                 if (code % 3 != 0)
-                    packages += quoted({QString::number(code), QString(), QLatin1String(form),
-                                        QStringLiteral("BOTTLE"), QStringLiteral("100"),
-                                        QStringLiteral("%1 %2, bottle of 100").arg(QLatin1String(strength), QLatin1String(ingredient.unit)),
-                                        QString(), QStringLiteral("BOUTEILLE")});
+                    packages +=
+                        quoted({QString::number(code), QString(), QLatin1String(form),
+                                QStringLiteral("BOTTLE"), QStringLiteral("100"),
+                                QStringLiteral("%1 %2, bottle of 100")
+                                    .arg(QLatin1String(strength), QLatin1String(ingredient.unit)),
+                                QString(), QStringLiteral("BOUTEILLE")});
                 ++code;
             }
         }
@@ -114,27 +118,32 @@ void write_canada(const QTemporaryDir& folder) {
     drugs += quoted({QString::number(code), QStringLiteral("Prescription"), QStringLiteral("Human"),
                      QStringLiteral("02499001"), QStringLiteral("SULFATRIM DS TABLET"), QString(),
                      QStringLiteral("N"), QStringLiteral("12345"), QStringLiteral("2"),
-                     QStringLiteral("01-JAN-2024"), QStringLiteral("0299000001"), QStringLiteral("Humain"),
-                     QString(), QString()});
-    for (const auto& [name, strength] : {std::pair{"SULFAMETHOXAZOLE", "800"}, std::pair{"TRIMETHOPRIM", "160"}})
-        ingredients += quoted({QString::number(code), QStringLiteral("2001"), QLatin1String(name),
-                               QStringLiteral("N"), QLatin1String(strength), QStringLiteral("MG"),
-                               QStringLiteral("EQUAL"), QString(), QStringLiteral("N"), QString(),
-                               QString(), QLatin1String(name), QStringLiteral("MG"), QString(), QString()});
-    packages += quoted({QString::number(code), QString(), QStringLiteral("TABLET"), QStringLiteral("BOTTLE"),
-                        QStringLiteral("20"), QStringLiteral("\"DS\" tablets, bottle of 20"), QString(),
+                     QStringLiteral("01-JAN-2024"), QStringLiteral("0299000001"),
+                     QStringLiteral("Humain"), QString(), QString()});
+    for (const auto& [name, strength] :
+         {std::pair{"SULFAMETHOXAZOLE", "800"}, std::pair{"TRIMETHOPRIM", "160"}})
+        ingredients +=
+            quoted({QString::number(code), QStringLiteral("2001"), QLatin1String(name),
+                    QStringLiteral("N"), QLatin1String(strength), QStringLiteral("MG"),
+                    QStringLiteral("EQUAL"), QString(), QStringLiteral("N"), QString(), QString(),
+                    QLatin1String(name), QStringLiteral("MG"), QString(), QString()});
+    packages += quoted({QString::number(code), QString(), QStringLiteral("TABLET"),
+                        QStringLiteral("BOTTLE"), QStringLiteral("20"),
+                        QStringLiteral("\"DS\" tablets, bottle of 20"), QString(),
                         QStringLiteral("BOUTEILLE")});
     ++code;
     drugs += quoted({QString::number(code), QStringLiteral("Prescription"), QStringLiteral("Human"),
-                     QStringLiteral("02499002"), QStringLiteral("AMOXORA-CLAV 875 TABLET"), QString(),
-                     QStringLiteral("N"), QStringLiteral("12346"), QStringLiteral("2"),
-                     QStringLiteral("01-JAN-2024"), QStringLiteral("0299000002"), QStringLiteral("Humain"),
-                     QString(), QString()});
-    for (const auto& [name, strength] : {std::pair{"AMOXICILLIN", "875"}, std::pair{"CLAVULANIC ACID", "125"}})
-        ingredients += quoted({QString::number(code), QStringLiteral("2002"), QLatin1String(name),
-                               QStringLiteral("N"), QLatin1String(strength), QStringLiteral("MG"),
-                               QStringLiteral("EQUAL"), QString(), QStringLiteral("N"), QString(),
-                               QString(), QLatin1String(name), QStringLiteral("MG"), QString(), QString()});
+                     QStringLiteral("02499002"), QStringLiteral("AMOXORA-CLAV 875 TABLET"),
+                     QString(), QStringLiteral("N"), QStringLiteral("12346"), QStringLiteral("2"),
+                     QStringLiteral("01-JAN-2024"), QStringLiteral("0299000002"),
+                     QStringLiteral("Humain"), QString(), QString()});
+    for (const auto& [name, strength] :
+         {std::pair{"AMOXICILLIN", "875"}, std::pair{"CLAVULANIC ACID", "125"}})
+        ingredients +=
+            quoted({QString::number(code), QStringLiteral("2002"), QLatin1String(name),
+                    QStringLiteral("N"), QLatin1String(strength), QStringLiteral("MG"),
+                    QStringLiteral("EQUAL"), QString(), QStringLiteral("N"), QString(), QString(),
+                    QLatin1String(name), QStringLiteral("MG"), QString(), QString()});
     write_file(folder, "drug.txt", drugs);
     write_file(folder, "ingred.txt", ingredients);
     write_file(folder, "package.txt", packages);
@@ -158,23 +167,41 @@ void write_us(const QTemporaryDir& folder) {
                 break;
             for (const char* form : {"TABLET", "CAPSULE"}) {
                 const QString ndc = QStringLiteral("70999-%1").arg(product_code);
-                const QString id = ndc + QStringLiteral("_demo-%1-0000-0000-000000000000").arg(product_code);
+                const QString id =
+                    ndc + QStringLiteral("_demo-%1-0000-0000-000000000000").arg(product_code);
                 const QString unit = QLatin1String(ingredient.unit) + QStringLiteral("/1");
-                products += QStringList{id, ndc, QStringLiteral("HUMAN PRESCRIPTION DRUG"),
-                                        QLatin1String(brand_stems[n]),
-                                        QLatin1String(strength) + QLatin1Char(' ') + QLatin1String(form),
-                                        QString::fromLatin1(ingredient.name).toLower(), QLatin1String(form),
-                                        QStringLiteral("ORAL"), QStringLiteral("20240101"), QString(),
-                                        QStringLiteral("ANDA"), QStringLiteral("ANDA099999"),
-                                        QStringLiteral("Quillchart Demo Laboratories"),
-                                        QLatin1String(ingredient.name), QLatin1String(strength), unit,
-                                        QString(), QString(), QStringLiteral("N"), QStringLiteral("20261231")}
-                                .join(QLatin1Char('\t')) +
-                            QStringLiteral("\r\n");
+                products +=
+                    QStringList{id,
+                                ndc,
+                                QStringLiteral("HUMAN PRESCRIPTION DRUG"),
+                                QLatin1String(brand_stems[n]),
+                                QLatin1String(strength) + QLatin1Char(' ') + QLatin1String(form),
+                                QString::fromLatin1(ingredient.name).toLower(),
+                                QLatin1String(form),
+                                QStringLiteral("ORAL"),
+                                QStringLiteral("20240101"),
+                                QString(),
+                                QStringLiteral("ANDA"),
+                                QStringLiteral("ANDA099999"),
+                                QStringLiteral("Quillchart Demo Laboratories"),
+                                QLatin1String(ingredient.name),
+                                QLatin1String(strength),
+                                unit,
+                                QString(),
+                                QString(),
+                                QStringLiteral("N"),
+                                QStringLiteral("20261231")}
+                        .join(QLatin1Char('\t')) +
+                    QStringLiteral("\r\n");
                 if (product_code % 3 != 0)
-                    packages += QStringList{id, ndc, ndc + QStringLiteral("-30"),
-                                            QStringLiteral("30 %1 in 1 BOTTLE (%2-30)").arg(QLatin1String(form), ndc),
-                                            QStringLiteral("20240101"), QString(), QStringLiteral("N"),
+                    packages += QStringList{id,
+                                            ndc,
+                                            ndc + QStringLiteral("-30"),
+                                            QStringLiteral("30 %1 in 1 BOTTLE (%2-30)")
+                                                .arg(QLatin1String(form), ndc),
+                                            QStringLiteral("20240101"),
+                                            QString(),
+                                            QStringLiteral("N"),
                                             QStringLiteral("N")}
                                     .join(QLatin1Char('\t')) +
                                 QStringLiteral("\r\n");
@@ -185,10 +212,11 @@ void write_us(const QTemporaryDir& folder) {
     products += QStringLiteral(
         "70999-2001_demo-combo\t70999-2001\tHUMAN PRESCRIPTION DRUG\tSulfatrim\tDS\t"
         "sulfamethoxazole and trimethoprim\tTABLET\tORAL\t20240101\t\tANDA\tANDA099998\t"
-        "Quillchart Demo Laboratories\tSULFAMETHOXAZOLE; TRIMETHOPRIM\t800; 160\tmg/1; mg/1\t\t\tN\t20261231\r\n");
-    packages += QStringLiteral(
-        "70999-2001_demo-combo\t70999-2001\t70999-2001-20\t2 BLISTER PACK in 1 CARTON (70999-2001-20)  "
-        "> 10 TABLET in 1 BLISTER PACK\t20240101\t\tN\tN\r\n");
+        "Quillchart Demo Laboratories\tSULFAMETHOXAZOLE; TRIMETHOPRIM\t800; 160\tmg/1; "
+        "mg/1\t\t\tN\t20261231\r\n");
+    packages += QStringLiteral("70999-2001_demo-combo\t70999-2001\t70999-2001-20\t2 BLISTER PACK "
+                               "in 1 CARTON (70999-2001-20)  "
+                               "> 10 TABLET in 1 BLISTER PACK\t20240101\t\tN\tN\r\n");
     write_file(folder, "product.txt", products);
     write_file(folder, "package.txt", packages);
 }
@@ -211,9 +239,12 @@ QStringList add_demo_drugs(PgSession& database) {
             write_canada(folder);
         else
             write_us(folder);
-        const DrugLoadCount loaded = load_drug_extract(database, read_drug_extract(kind, folder.path()));
-        done << QStringLiteral("%1 %2 drug products").arg(loaded.products).arg(
-                    kind == DrugKind::canada ? QStringLiteral("Canadian") : QStringLiteral("US"));
+        const DrugLoadCount loaded =
+            load_drug_extract(database, read_drug_extract(kind, folder.path()));
+        done << QStringLiteral("%1 %2 drug products")
+                    .arg(loaded.products)
+                    .arg(kind == DrugKind::canada ? QStringLiteral("Canadian")
+                                                  : QStringLiteral("US"));
     }
     return done;
 }

@@ -44,9 +44,10 @@ constexpr int ndc_products = 120000;
 double dpd_seconds = 0;
 double ndc_seconds = 0;
 
-const char* const syllables[] = {"AM", "BRO", "CAL", "DEX", "EL", "FLU", "GAB", "HYD", "IM", "KET",
-                                 "LOR", "MET", "NOR", "OX", "PRA", "QUI", "RAN", "SAL", "TOR", "VAL",
-                                 "ZAN", "CIP", "DOX", "LEV", "NAP", "OME", "PAN", "ROS", "SER", "TRI"};
+const char* const syllables[] = {"AM",  "BRO", "CAL", "DEX", "EL",  "FLU", "GAB", "HYD",
+                                 "IM",  "KET", "LOR", "MET", "NOR", "OX",  "PRA", "QUI",
+                                 "RAN", "SAL", "TOR", "VAL", "ZAN", "CIP", "DOX", "LEV",
+                                 "NAP", "OME", "PAN", "ROS", "SER", "TRI"};
 const char* const endings[] = {"IN", "OL", "ATE", "IDE", "ONE", "INE", "IL", "AN", "EX", "AX"};
 const char* const forms[] = {"TABLET", "CAPSULE", "SUSPENSION", "INJECTION", "CREAM", "SYRUP"};
 
@@ -84,21 +85,25 @@ void write_dpd(const QString& folder) {
         const QString code = QString::number(100000 + i);
         const QString form = QLatin1String(forms[i % 6]);
         const QString strength = QString::number(5 * (1 + (i / 9000) % 20));
-        drugs += quoted({code, QStringLiteral("Prescription"), QStringLiteral("Human"),
-                         QStringLiteral("%1").arg(2200000 + i, 8, 10, QLatin1Char('0')),
-                         name_of(i) + QLatin1Char(' ') + strength + QLatin1Char(' ') + form, QString(),
-                         QStringLiteral("N"), QString::number(i % 99999), QStringLiteral("2"),
-                         QStringLiteral("01-JAN-2024"), QString::number(i % 5000), QStringLiteral("Humain"),
-                         QString(), QString()});
+        drugs +=
+            quoted({code, QStringLiteral("Prescription"), QStringLiteral("Human"),
+                    QStringLiteral("%1").arg(2200000 + i, 8, 10, QLatin1Char('0')),
+                    name_of(i) + QLatin1Char(' ') + strength + QLatin1Char(' ') + form, QString(),
+                    QStringLiteral("N"), QString::number(i % 99999), QStringLiteral("2"),
+                    QStringLiteral("01-JAN-2024"), QString::number(i % 5000),
+                    QStringLiteral("Humain"), QString(), QString()});
         for (int n = 0; n < 2; ++n)
-            ingredients += quoted({code, QString::number(i % 9000), ingredient_of((i + n * 1500) % 3000),
-                                   QStringLiteral("N"), strength, QStringLiteral("MG"), QStringLiteral("EQUAL"),
-                                   QString(), QStringLiteral("N"), QString(), QString(), QString(),
-                                   QStringLiteral("MG"), QString(), QString()});
+            ingredients +=
+                quoted({code, QString::number(i % 9000), ingredient_of((i + n * 1500) % 3000),
+                        QStringLiteral("N"), strength, QStringLiteral("MG"),
+                        QStringLiteral("EQUAL"), QString(), QStringLiteral("N"), QString(),
+                        QString(), QString(), QStringLiteral("MG"), QString(), QString()});
         if (i % 5 < 3)
             for (int n = 0; n < 2; ++n)
-                packages += quoted({code, QString(), form.left(3), n ? QStringLiteral("BLISTER") : QStringLiteral("BOTTLE"),
-                                    QString::number(30 * (n + 1)), QString(), QString(), QString()});
+                packages +=
+                    quoted({code, QString(), form.left(3),
+                            n ? QStringLiteral("BLISTER") : QStringLiteral("BOTTLE"),
+                            QString::number(30 * (n + 1)), QString(), QString(), QString()});
     }
     write_file(folder + QStringLiteral("/drug.txt"), drugs);
     write_file(folder + QStringLiteral("/ingred.txt"), ingredients);
@@ -117,21 +122,41 @@ void write_ndc(const QString& folder) {
         "ENDMARKETINGDATE\tNDC_EXCLUDE_FLAG\tSAMPLE_PACKAGE\n");
     products.reserve(ndc_products * 200);
     for (int i = 0; i < ndc_products; ++i) {
-        const QString ndc = QStringLiteral("%1-%2").arg(10000 + i / 1000).arg(i % 1000, 4, 10, QLatin1Char('0'));
+        const QString ndc =
+            QStringLiteral("%1-%2").arg(10000 + i / 1000).arg(i % 1000, 4, 10, QLatin1Char('0'));
         const QString id = ndc + QStringLiteral("_gen%1").arg(i);
         const QString form = QLatin1String(forms[i % 6]);
-        products += QStringList{id, ndc, QStringLiteral("HUMAN PRESCRIPTION DRUG"), name_of(i), QString(),
-                                ingredient_of(i % 3000).toLower(), form, QStringLiteral("ORAL"),
-                                QStringLiteral("20200101"), QString(), QStringLiteral("ANDA"),
-                                QStringLiteral("ANDA%1").arg(i), QStringLiteral("Generated Labs"),
-                                ingredient_of(i % 3000) + QStringLiteral("; ") + ingredient_of((i + 1500) % 3000),
-                                QStringLiteral("10; 20"), QStringLiteral("mg/1; mg/1"), QString(), QString(),
-                                QStringLiteral("N"), QStringLiteral("20261231")}
+        products += QStringList{id,
+                                ndc,
+                                QStringLiteral("HUMAN PRESCRIPTION DRUG"),
+                                name_of(i),
+                                QString(),
+                                ingredient_of(i % 3000).toLower(),
+                                form,
+                                QStringLiteral("ORAL"),
+                                QStringLiteral("20200101"),
+                                QString(),
+                                QStringLiteral("ANDA"),
+                                QStringLiteral("ANDA%1").arg(i),
+                                QStringLiteral("Generated Labs"),
+                                ingredient_of(i % 3000) + QStringLiteral("; ") +
+                                    ingredient_of((i + 1500) % 3000),
+                                QStringLiteral("10; 20"),
+                                QStringLiteral("mg/1; mg/1"),
+                                QString(),
+                                QString(),
+                                QStringLiteral("N"),
+                                QStringLiteral("20261231")}
                         .join(QLatin1Char('\t')) +
                     QLatin1Char('\n');
-        packages += QStringList{id, ndc, ndc + QStringLiteral("-30"),
-                                QStringLiteral("30 %1 in 1 BOTTLE (%2-30)").arg(form, ndc), QStringLiteral("20200101"),
-                                QString(), QStringLiteral("N"), QStringLiteral("N")}
+        packages += QStringList{id,
+                                ndc,
+                                ndc + QStringLiteral("-30"),
+                                QStringLiteral("30 %1 in 1 BOTTLE (%2-30)").arg(form, ndc),
+                                QStringLiteral("20200101"),
+                                QString(),
+                                QStringLiteral("N"),
+                                QStringLiteral("N")}
                         .join(QLatin1Char('\t')) +
                     QLatin1Char('\n');
     }
@@ -144,8 +169,9 @@ double import_drugs(const QString& kind, const QString& folder) {
     timer.start();
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(QC_DB_TOOL), {QStringLiteral("--data-dir"), test_environment().data_dir,
-                                           QStringLiteral("import-drugs"), QStringLiteral("--kind"), kind, folder});
+    tool.start(QStringLiteral(QC_DB_TOOL),
+               {QStringLiteral("--data-dir"), test_environment().data_dir,
+                QStringLiteral("import-drugs"), QStringLiteral("--kind"), kind, folder});
     if (!tool.waitForFinished(600000) || tool.exitCode() != 0)
         throw std::runtime_error("import-drugs failed");
     return double(timer.elapsed()) / 1000.0;
@@ -158,7 +184,8 @@ struct fixture {
         writing.start();
         write_dpd(dpd.path());
         write_ndc(ndc.path());
-        std::fprintf(stderr, "generated the extracts in %.1f s\n", double(writing.elapsed()) / 1000.0);
+        std::fprintf(stderr, "generated the extracts in %.1f s\n",
+                     double(writing.elapsed()) / 1000.0);
         dpd_seconds = import_drugs(QStringLiteral("canada"), dpd.path());
         ndc_seconds = import_drugs(QStringLiteral("us"), ndc.path());
         const auto& environment = test_environment();
@@ -168,15 +195,18 @@ struct fixture {
         doctor.execute(sp_general_set_sql_format_call());
         ndc_key = server::LocalCluster(environment.data_dir)
                       .connect_superuser(QStringLiteral("quillchart"))
-                      ->query(QStringLiteral("SELECT min(listing_seq_no) + 60000 FROM quillchart.ndc_listing"))[0][0];
+                      ->query(QStringLiteral(
+                          "SELECT min(listing_seq_no) + 60000 FROM quillchart.ndc_listing"))[0][0];
         prescription.patient_name = QStringLiteral("Maria Lopez");
         prescription.doctor_name = QStringLiteral("Ann Smith");
         prescription.show_doctor_info = true;
-        prescription.doctor_address = {QStringLiteral("12 Harbour Street"), QStringLiteral("Halifax NS")};
+        prescription.doctor_address = {QStringLiteral("12 Harbour Street"),
+                                       QStringLiteral("Halifax NS")};
         prescription.patient_dob = QDateTime(QDate(1961, 4, 9), QTime());
         prescription.rx_date = QDateTime::currentDateTime();
         prescription.include_drug_information = true;
-        prescription.drug_information = {QStringLiteral("AMBROIN 50 TABLET"), QStringLiteral("DIN: 02200001")};
+        prescription.drug_information = {QStringLiteral("AMBROIN 50 TABLET"),
+                                         QStringLiteral("DIN: 02200001")};
         prescription.notes_text = {QStringLiteral("Take with food.")};
         prescription.number = QStringLiteral("1");
         prescription.number_ = QStringLiteral("BID");
@@ -201,7 +231,8 @@ void measure(benchmark::State& state, const std::string& name, const std::functi
         const auto start = std::chrono::steady_clock::now();
         const int rows = run();
         latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
         if (rows < 0) {
             state.SkipWithError("the operation failed");
             break;
@@ -222,8 +253,8 @@ int rows_of(const procedure_call& call) {
 
 void raw_round_trip(benchmark::State& state) {
     measure(state, "raw round trip", [] {
-        PGresult* result =
-            PQexecPrepared(bench_fixture->raw.connection, "round_trip", 0, nullptr, nullptr, nullptr, 0);
+        PGresult* result = PQexecPrepared(bench_fixture->raw.connection, "round_trip", 0, nullptr,
+                                          nullptr, nullptr, 0);
         const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
         PQclear(result);
         return ok ? 1 : -1;
@@ -231,46 +262,59 @@ void raw_round_trip(benchmark::State& state) {
 }
 
 void canada_by_name(benchmark::State& state) {
-    measure(state, "Canada: name prefix \"AMBRO\"",
-            [] { return rows_of(sp_drugs_search_by_name_call(QStringLiteral("AMBRO"), drug_kind::canada)); });
+    measure(state, "Canada: name prefix \"AMBRO\"", [] {
+        return rows_of(sp_drugs_search_by_name_call(QStringLiteral("AMBRO"), drug_kind::canada));
+    });
 }
 void canada_by_short_name(benchmark::State& state) {
-    measure(state, "Canada: name prefix \"amb\"",
-            [] { return rows_of(sp_drugs_search_by_name_call(QStringLiteral("amb"), drug_kind::canada)); });
+    measure(state, "Canada: name prefix \"amb\"", [] {
+        return rows_of(sp_drugs_search_by_name_call(QStringLiteral("amb"), drug_kind::canada));
+    });
 }
 void canada_by_ingredient(benchmark::State& state) {
-    measure(state, "Canada: ingredient \"ambroin\"",
-            [] { return rows_of(sp_drugs_search_by_ingredient_call(QStringLiteral("ambroin"), drug_kind::canada)); });
+    measure(state, "Canada: ingredient \"ambroin\"", [] {
+        return rows_of(
+            sp_drugs_search_by_ingredient_call(QStringLiteral("ambroin"), drug_kind::canada));
+    });
 }
 void canada_ingredients(benchmark::State& state) {
-    measure(state, "Canada: ingredients of a product",
-            [] { return rows_of(sp_drugs_get_ingredients_info_call(QStringLiteral("125000"), drug_kind::canada)); });
+    measure(state, "Canada: ingredients of a product", [] {
+        return rows_of(
+            sp_drugs_get_ingredients_info_call(QStringLiteral("125000"), drug_kind::canada));
+    });
 }
 void canada_packages(benchmark::State& state) {
-    measure(state, "Canada: packages of a product",
-            [] { return rows_of(sp_drugs_get_package_info_call(QStringLiteral("125000"), drug_kind::canada)); });
+    measure(state, "Canada: packages of a product", [] {
+        return rows_of(sp_drugs_get_package_info_call(QStringLiteral("125000"), drug_kind::canada));
+    });
 }
 void us_by_name(benchmark::State& state) {
-    measure(state, "US: name prefix \"ambro\"",
-            [] { return rows_of(sp_drugs_search_by_name_call(QStringLiteral("ambro"), drug_kind::us)); });
+    measure(state, "US: name prefix \"ambro\"", [] {
+        return rows_of(sp_drugs_search_by_name_call(QStringLiteral("ambro"), drug_kind::us));
+    });
 }
 void us_by_ingredient(benchmark::State& state) {
-    measure(state, "US: ingredient \"AMBROIN\"",
-            [] { return rows_of(sp_drugs_search_by_ingredient_call(QStringLiteral("AMBROIN"), drug_kind::us)); });
+    measure(state, "US: ingredient \"AMBROIN\"", [] {
+        return rows_of(
+            sp_drugs_search_by_ingredient_call(QStringLiteral("AMBROIN"), drug_kind::us));
+    });
 }
 void us_ingredients(benchmark::State& state) {
-    measure(state, "US: ingredients of a product",
-            [] { return rows_of(sp_drugs_get_ingredients_info_call(bench_fixture->ndc_key, drug_kind::us)); });
+    measure(state, "US: ingredients of a product", [] {
+        return rows_of(sp_drugs_get_ingredients_info_call(bench_fixture->ndc_key, drug_kind::us));
+    });
 }
 void us_packages(benchmark::State& state) {
-    measure(state, "US: packages of a product",
-            [] { return rows_of(sp_drugs_get_package_info_call(bench_fixture->ndc_key, drug_kind::us)); });
+    measure(state, "US: packages of a product", [] {
+        return rows_of(sp_drugs_get_package_info_call(bench_fixture->ndc_key, drug_kind::us));
+    });
 }
 void rx_page_pdf(benchmark::State& state) {
     measure(state, "Rx page as a PDF file", [] {
         QString reason;
         return write_prescription_pdf(bench_fixture->prescription,
-                                      bench_fixture->output.filePath(QStringLiteral("rx.pdf")), {}, reason)
+                                      bench_fixture->output.filePath(QStringLiteral("rx.pdf")), {},
+                                      reason)
                    ? 1
                    : -1;
     });
@@ -325,7 +369,9 @@ int main(int argc, char** argv) {
         std::printf("%-40s %8d %11.3f %8.1fx %10s\n", name, rows_seen[name], value / 1000.0,
                     round_trip > 0 ? value / round_trip : 0.0, goal);
     }
-    std::printf("%-40s %8d %11.1f s %18s\n", "import-drugs: full DPD extract", dpd_products, dpd_seconds, "< 60 s");
-    std::printf("%-40s %8d %11.1f s %18s\n", "import-drugs: full NDC product files", ndc_products, ndc_seconds, "-");
+    std::printf("%-40s %8d %11.1f s %18s\n", "import-drugs: full DPD extract", dpd_products,
+                dpd_seconds, "< 60 s");
+    std::printf("%-40s %8d %11.1f s %18s\n", "import-drugs: full NDC product files", ndc_products,
+                ndc_seconds, "-");
     return 0;
 }

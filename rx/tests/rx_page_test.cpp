@@ -39,10 +39,12 @@ pdf_page written_pdf(const TPrescription& rx, const QTemporaryDir& dir) {
     QString reason;
     EXPECT_TRUE(write_prescription_pdf(rx, file, {}, reason)) << reason.toStdString();
     pdf_page page;
-    page.text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    page.text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     page.info = run(QStringLiteral("pdfinfo"), {file});
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), file, dir.filePath(QStringLiteral("page"))});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+         QStringLiteral("-singlefile"), file, dir.filePath(QStringLiteral("page"))});
     page.image = QImage(dir.filePath(QStringLiteral("page.png")));
     return page;
 }
@@ -74,12 +76,14 @@ TEST(RxPagePdf, HoldsEveryPartInsideThePage) {
     // Ligature glyphs ("fi", "ffi") come back as their compatibility characters.
     const QString text = page.text.normalized(QString::NormalizationForm_KC).simplified();
     for (const char* expected :
-         {"Dr. Ann Smith", "12 Harbour Street", "Halifax NS B3H 1A1", "Telephone: (902) 555-0142 \u00B7 Fax: (902) 555-0143",
-          "FOR: Maria Lopez", "DOB:", "ADDRESS: 44 Elm Road APT 3 Dartmouth NS", "DATE: Mar 05, 2026", "Rx:",
-          "AMOXORA 500 CAPSULE", "DIN: 02400004", "Take with food; finish the course.", "[1 TID]",
-          "[7 days] [Sufficient quantity]", "[no refills]", "Do not Substitute.",
+         {"Dr. Ann Smith", "12 Harbour Street", "Halifax NS B3H 1A1",
+          "Telephone: (902) 555-0142 \u00B7 Fax: (902) 555-0143", "FOR: Maria Lopez",
+          "DOB:", "ADDRESS: 44 Elm Road APT 3 Dartmouth NS", "DATE: Mar 05, 2026",
+          "Rx:", "AMOXORA 500 CAPSULE", "DIN: 02400004", "Take with food; finish the course.",
+          "[1 TID]", "[7 days] [Sufficient quantity]", "[no refills]", "Do not Substitute.",
           "Printed with Quillchart. CADUCEUS WATERMARKED"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(" ext"))) << "an empty extension is not printed";
 
     const QImage& image = page.image;
@@ -122,7 +126,8 @@ TEST(RxPageLayout, PlacesAndShortensAsConfigured) {
     rx_page_marks marks = lay_out_prescription(painter, rx);
     EXPECT_DOUBLE_EQ(marks.directions_top, 4.4);
     EXPECT_DOUBLE_EQ(marks.footer_line, 5.4);
-    EXPECT_DOUBLE_EQ(marks.signature_base, 5.4) << "without the DEA line the signature ends on the margin";
+    EXPECT_DOUBLE_EQ(marks.signature_base, 5.4)
+        << "without the DEA line the signature ends on the margin";
     EXPECT_TRUE(marks.watermark);
 
     rx.include_dea_no = true;
@@ -130,18 +135,21 @@ TEST(RxPageLayout, PlacesAndShortensAsConfigured) {
     marks = lay_out_prescription(painter, rx);
     EXPECT_DOUBLE_EQ(marks.signature_base, 5.25);
 
-    const QString long_name = QStringLiteral("Maximiliana Wilhelmina Theodora Alexandrina Featherstonehaugh-Cholmondeley");
+    const QString long_name = QStringLiteral(
+        "Maximiliana Wilhelmina Theodora Alexandrina Featherstonehaugh-Cholmondeley");
     rx.patient_name = long_name;
     marks = lay_out_prescription(painter, rx);
     EXPECT_TRUE((QStringLiteral("FOR: ") + long_name).startsWith(marks.patient_line));
     EXPECT_LT(marks.patient_line.size(), long_name.size());
     rx.patient_dob = QDateTime();
     marks = lay_out_prescription(painter, rx);
-    EXPECT_EQ(marks.patient_line, QStringLiteral("FOR: ") + long_name) << "without a date of birth the name is whole";
+    EXPECT_EQ(marks.patient_line, QStringLiteral("FOR: ") + long_name)
+        << "without a date of birth the name is whole";
 
     // A note kept as a picture suppresses the watermark.
     rx.notes_ink = true;
-    rx.notes_image = ink::byte_array_of(ink::bitmap_to_jpeg(ink::ink_to_bitmap(ink::bytes_of(ink_payload(2, 0.5)))));
+    rx.notes_image = ink::byte_array_of(
+        ink::bitmap_to_jpeg(ink::ink_to_bitmap(ink::bytes_of(ink_payload(2, 0.5)))));
     rx.render_pictures(false);
     ASSERT_FALSE(rx.notes_are_ink);
     marks = lay_out_prescription(painter, rx);

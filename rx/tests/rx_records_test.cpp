@@ -34,14 +34,14 @@ TEST(RxDirections, LinesAsPrinted) {
     prn.fill = QStringLiteral("10");
     prn.interval = QStringLiteral("7");
     prn.include_drug_instruction = true;
-    EXPECT_EQ(direction_lines(prn),
-              (QStringList{QStringLiteral("[30 QTY prn] [10/fill] [7/interval]"),
-                           QStringLiteral("[1 refill]"),
-                           QStringLiteral("Include Drug Instructions. ")}))
+    EXPECT_EQ(
+        direction_lines(prn),
+        (QStringList{QStringLiteral("[30 QTY prn] [10/fill] [7/interval]"),
+                     QStringLiteral("[1 refill]"), QStringLiteral("Include Drug Instructions. ")}))
         << "no first line without a count or flag";
 
-    TPrescription refills = directions(QStringLiteral("1"), QStringLiteral("Sufficient quantity"),
-                                       QStringLiteral("5"));
+    TPrescription refills =
+        directions(QStringLiteral("1"), QStringLiteral("Sufficient quantity"), QStringLiteral("5"));
     EXPECT_EQ(direction_lines(refills).value(2), QStringLiteral("[5 refills]"));
 }
 
@@ -66,7 +66,8 @@ TEST(RxDirections, DurationNeedsCountAndUnitTogether) {
 }
 
 TEST(RxMedicines, ProductNameBeforeTheNumberLine) {
-    EXPECT_EQ(medicine_from_drug_text(QStringLiteral("AMOXORA 500\r\nCAPSULE\r\nDIN: 02400001\r\nINGREDIENTS:")),
+    EXPECT_EQ(medicine_from_drug_text(
+                  QStringLiteral("AMOXORA 500\r\nCAPSULE\r\nDIN: 02400001\r\nINGREDIENTS:")),
               QStringLiteral("AMOXORA 500 CAPSULE"));
     EXPECT_EQ(medicine_from_drug_text(QStringLiteral("NDC: 70999-1001\r\nAmoxora")), QString());
     EXPECT_EQ(medicine_from_drug_text(QStringLiteral("  \r\n")), QString());
@@ -85,7 +86,8 @@ TEST(RxSearchText, MinimumLengths) {
 }
 
 TEST(RxPage, PhoneWithAnEmptyExtension) {
-    EXPECT_EQ(printed_phone(QStringLiteral("(555) 123-4567 ext")), QStringLiteral("(555) 123-4567"));
+    EXPECT_EQ(printed_phone(QStringLiteral("(555) 123-4567 ext")),
+              QStringLiteral("(555) 123-4567"));
     EXPECT_EQ(printed_phone(QStringLiteral("(555) 123-4567 ext 12")),
               QStringLiteral("(555) 123-4567 ext 12"));
     EXPECT_EQ(printed_phone(QStringLiteral("555 1234")), QStringLiteral("555 1234"));

@@ -17,7 +17,8 @@ inline QByteArray ink_payload(double width_inches, double height_inches, int see
         std::vector<ink::Packet> points;
         for (int i = 0; i <= 40; ++i) {
             const double x = (0.1 + 0.8 * i / 40.0) * width_inches * 2540;
-            const double y = (0.2 + 0.3 * s + 0.1 * std::sin(i * 0.5 + seed)) * height_inches * 2540;
+            const double y =
+                (0.2 + 0.3 * s + 0.1 * std::sin(i * 0.5 + seed)) * height_inches * 2540;
             points.push_back({std::int32_t(x), std::int32_t(y), 0.5f, 0});
         }
         ink.strokes.push_back(ink::make_stroke(points));

@@ -37,15 +37,17 @@ void write_on(ink::TInk_Input_Panel* panel, const std::string& text) {
     for (const ink::Stroke& stroke : written.strokes) {
         for (std::size_t i = 0; i < stroke.packets.size(); ++i) {
             const ink::Packet& p = stroke.packets[i];
-            const ink::InkSample sample{double(p.x), double(p.y), p.pressure, true, ink::SampleDevice::pen,
-                                        std::int64_t(i) * 7};
+            const ink::InkSample sample{
+                double(p.x),        double(p.y), p.pressure, true, ink::SampleDevice::pen,
+                std::int64_t(i) * 7};
             if (i == 0)
                 canvas->pen_down(sample);
             else
                 canvas->pen_move(sample);
         }
         const ink::Packet& last = stroke.packets.back();
-        canvas->pen_up({double(last.x), double(last.y), last.pressure, true, ink::SampleDevice::pen, 0});
+        canvas->pen_up(
+            {double(last.x), double(last.y), last.pressure, true, ink::SampleDevice::pen, 0});
     }
 }
 
@@ -56,7 +58,8 @@ void keep_screenshot(QWidget& widget, const char* name) {
         return;
     widget.show();
     QTest::qWait(50);
-    widget.grab().save(folder + QStringLiteral("/rx15-") + QLatin1String(name) + QStringLiteral(".png"));
+    widget.grab().save(folder + QStringLiteral("/rx15-") + QLatin1String(name) +
+                       QStringLiteral(".png"));
 }
 
 struct doctor_session {
@@ -80,8 +83,9 @@ struct doctor_session {
         user.fax = QStringLiteral("(902) 555-0143");
         const int id = patient_of(*database, testing::test_environment().medical.login);
         patient.load_detail(*database, id, reason);
-        database->run_procedure(sp_patient_update_info_from_pn_call(id, allergies.split(QLatin1Char('\n')), {}, {}),
-                                QString(), reason);
+        database->run_procedure(
+            sp_patient_update_info_from_pn_call(id, allergies.split(QLatin1Char('\n')), {}, {}),
+            QString(), reason);
     }
     rx_window_context context() {
         rx_window_context context;
@@ -97,7 +101,8 @@ QString pdf_text(const QString& file) {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC);
 }
 
 } // namespace
@@ -109,7 +114,8 @@ private slots:
     void initTestCase() {
         auto database = superuser();
         using namespace quillchart::server;
-        load_drug_extract(*database, read_drug_extract(DrugKind::canada, QStringLiteral(QC_DRUG_TEST_DATA "/dpd")));
+        load_drug_extract(*database, read_drug_extract(DrugKind::canada,
+                                                       QStringLiteral(QC_DRUG_TEST_DATA "/dpd")));
         std::string why;
         QVERIFY2(recognition::install_handwriting_recognizer(why), why.c_str());
     }
@@ -139,12 +145,14 @@ private slots:
         };
         form.run_preview = [&](TForm_rx& rx) {
             ++previews;
-            TForm_rx_preview preview(rx.prescription(), false, [](rx_preview_action) { return true; });
+            TForm_rx_preview preview(rx.prescription(), false,
+                                     [](rx_preview_action) { return true; });
             keep_screenshot(preview, "preview");
             QVERIFY(rx.preview_action(rx_preview_action::export_pdf));
         };
         form.Button_drug_database->click();
-        QCOMPARE(form.Memo_drug_information->toPlainText(), QStringLiteral("TESTAMOX 500 CAPSULE\nDIN: 02230001"));
+        QCOMPARE(form.Memo_drug_information->toPlainText(),
+                 QStringLiteral("TESTAMOX 500 CAPSULE\nDIN: 02230001"));
         form.ComboBox_refills->setCurrentText(QStringLiteral("2"));
         form.CheckBox_add_to_meds->setChecked(true);
         keep_screenshot(form, "rx-window");
@@ -154,11 +162,13 @@ private slots:
                  qPrintable(recorded.texts().join(QLatin1Char('|'))));
         QVERIFY(recorded.asked.filter(QStringLiteral("Allergy")).isEmpty());
         QVERIFY(pdf_file.startsWith(folder.path() + QStringLiteral("/Prescription_")));
-        QVERIFY(pdf_file.endsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".PDF")));
+        QVERIFY(pdf_file.endsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                  QStringLiteral(".PDF")));
         if (const QString folder = qEnvironmentVariable("QC_RX_SCREENSHOTS"); !folder.isEmpty())
-            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-                                                           QStringLiteral("-singlefile"), pdf_file,
-                                                           folder + QStringLiteral("/rx15-pdf")});
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                               QStringLiteral("-singlefile"), pdf_file,
+                               folder + QStringLiteral("/rx15-pdf")});
         const QString text = pdf_text(pdf_file);
         QVERIFY2(text.contains(QStringLiteral("TESTAMOX 500 CAPSULE")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("[2 refills]")));
@@ -179,7 +189,8 @@ private slots:
 
         TForm_rx refill(session.context());
         refill.prefill(*history.refill());
-        QCOMPARE(refill.Memo_drug_information->toPlainText(), QStringLiteral("TESTAMOX 500 CAPSULE\nDIN: 02230001"));
+        QCOMPARE(refill.Memo_drug_information->toPlainText(),
+                 QStringLiteral("TESTAMOX 500 CAPSULE\nDIN: 02230001"));
         QCOMPARE(refill.ComboBox_refills->currentText(), QStringLiteral("2"));
         QCOMPARE(refill.ComboBox_duration_unit->currentText(), QStringLiteral("days"));
     }
@@ -188,7 +199,8 @@ private slots:
         QTest::addColumn<QString>("allergies");
         QTest::addColumn<bool>("warned");
         QTest::addColumn<bool>("go_on");
-        QTest::newRow("allergic, stops") << QStringLiteral("Amoxicillin - rash\nlatex") << true << false;
+        QTest::newRow("allergic, stops")
+            << QStringLiteral("Amoxicillin - rash\nlatex") << true << false;
         QTest::newRow("allergic, goes on") << QStringLiteral("AMOXICILLIN") << true << true;
         QTest::newRow("other allergy") << QStringLiteral("sulfa drugs") << false << true;
     }
@@ -207,7 +219,8 @@ private slots:
         const QStringList asked = recorded.asked.filter(QStringLiteral("Allergy warning"));
         QCOMPARE(asked.size(), warned ? 1 : 0);
         if (warned) {
-            QVERIFY2(asked.first().contains(QStringLiteral("\"AMOXICILLIN\"")), qPrintable(asked.first()));
+            QVERIFY2(asked.first().contains(QStringLiteral("\"AMOXICILLIN\"")),
+                     qPrintable(asked.first()));
             QVERIFY(asked.first().contains(QStringLiteral("compares names only")));
         }
         QCOMPARE(previews, go_on ? 1 : 0);
@@ -246,13 +259,15 @@ private slots:
         doctor_session session{QString()};
         TPrescription old = sample_prescription();
         old.notes_ink = true;
-        old.notes_image = ink::byte_array_of(ink::bitmap_to_jpeg(ink::ink_to_bitmap(ink::bytes_of(ink_payload(2, 0.5)))));
+        old.notes_image = ink::byte_array_of(
+            ink::bitmap_to_jpeg(ink::ink_to_bitmap(ink::bytes_of(ink_payload(2, 0.5)))));
         old.render_pictures(false);
         TForm_rx form(session.context());
         form.prefill(old);
         QVERIFY(form.CheckBox_ink->isChecked());
         QVERIFY(!form.Ink_Input_Panel_note->has_content());
-        QVERIFY(recorded.contains(QStringLiteral("The Note can not be shown because it was not saved as Ink")));
+        QVERIFY(recorded.contains(
+            QStringLiteral("The Note can not be shown because it was not saved as Ink")));
     }
 
     void drug_database_search_lengths() {
@@ -265,8 +280,9 @@ private slots:
         panel.Ink_Input_Panel_drug->set_text(QStringLiteral("amoxi"));
         panel.Button_search_by_ingredient->click();
         QCOMPARE(recorded.texts(),
-                 (QStringList{QStringLiteral("Please enter a Drug Name bigger than 2 charanters."),
-                              QStringLiteral("Please enter a Drug Ingredient bigger than 5 charanters.")}));
+                 (QStringList{
+                     QStringLiteral("Please enter a Drug Name bigger than 2 charanters."),
+                     QStringLiteral("Please enter a Drug Ingredient bigger than 5 charanters.")}));
         panel.Ink_Input_Panel_drug->set_text(QStringLiteral("diphen"));
         panel.Button_search_by_ingredient->click();
         QCOMPARE(panel.Grid_products->rowCount(), 1);
@@ -297,7 +313,8 @@ private slots:
         QCOMPARE(again.lists[0]->item(1)->text(), QStringLiteral("latex"));
         QCOMPARE(again.lists[2]->item(0)->text(), QStringLiteral("Hypertension"));
 
-        TForm_to_do to_do(*session.database, &session.cfg, patient_id, rx_patient_name(session.patient), QDate());
+        TForm_to_do to_do(*session.database, &session.cfg, patient_id,
+                          rx_patient_name(session.patient), QDate());
         to_do.Button_save->click();
         QVERIFY(recorded.contains(QStringLiteral("Please write the note.")));
         QString message;
@@ -311,16 +328,18 @@ private slots:
         keep_screenshot(list, "to-do-list");
 
         // The Dx history shows each bill; an open one says so first.
-        superuser()->query(QStringLiteral(
-                               "INSERT INTO quillchart.table_bills (patient_id, start_time, cpt_code, cpt_info, "
-                               "icd_code, icd_info, user_id, doctor_in) VALUES ($1, '2026-02-03 09:00', '99213', "
-                               "'Office visit, established patient', 'I10', 'I10 Essential hypertension', "
-                               "(SELECT user_id FROM quillchart.table_users WHERE login_name = $2), 'Ann Smith')"),
-                           {QString::number(patient_id), testing::test_environment().medical.login});
+        superuser()->query(
+            QStringLiteral(
+                "INSERT INTO quillchart.table_bills (patient_id, start_time, cpt_code, cpt_info, "
+                "icd_code, icd_info, user_id, doctor_in) VALUES ($1, '2026-02-03 09:00', '99213', "
+                "'Office visit, established patient', 'I10', 'I10 Essential hypertension', "
+                "(SELECT user_id FROM quillchart.table_users WHERE login_name = $2), 'Ann Smith')"),
+            {QString::number(patient_id), testing::test_environment().medical.login});
         TForm_dx_history dx(*session.database, session.patient);
         QVERIFY(dx.load());
         QCOMPARE(dx.ListBox_dates->count(), 1);
-        QVERIFY2(dx.Memo_bill->toPlainText().startsWith(still_open_line), qPrintable(dx.Memo_bill->toPlainText()));
+        QVERIFY2(dx.Memo_bill->toPlainText().startsWith(still_open_line),
+                 qPrintable(dx.Memo_bill->toPlainText()));
         QCOMPARE(dx.Label_icd->text(), QStringLiteral("ICD Info: I10 Essential hypertension"));
         keep_screenshot(dx, "dx-history");
     }

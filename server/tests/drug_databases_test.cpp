@@ -33,7 +33,8 @@ const DrugProduct* product_keyed(const DrugExtract& extract, const QString& key)
 }
 
 // A copy of a test set with one file replaced.
-QString set_with(QTemporaryDir& dir, const char* set, const char* file, const QByteArray& contents) {
+QString set_with(QTemporaryDir& dir, const char* set, const char* file,
+                 const QByteArray& contents) {
     const QDir source(data_folder(set));
     for (const QString& name : source.entryList(QDir::Files))
         QFile::copy(source.filePath(name), dir.filePath(name));
@@ -144,12 +145,16 @@ TEST(DrugDatabases, UnknownLayoutsAndMalformedLinesRejectTheSet) {
          QStringLiteral("package.txt line 2: a quoted value is not closed.")},
         {DrugKind::canada,
          set_with(code_dir, "dpd", "ingred.txt",
-                  "\"1001\",\"5001\",\"A\",\"N\",\"1\",\"MG\",\"\",\"\",\"\",\"\",\"a\nb\",\"\",\"\",\"\",\"\"\n"
-                  "\"X1\",\"5001\",\"A\",\"N\",\"1\",\"MG\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\n"),
+                  "\"1001\",\"5001\",\"A\",\"N\",\"1\",\"MG\",\"\",\"\",\"\",\"\",\"a\nb\",\"\","
+                  "\"\",\"\",\"\"\n"
+                  "\"X1\",\"5001\",\"A\",\"N\",\"1\",\"MG\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+                  "\"\",\"\"\n"),
          QStringLiteral("ingred.txt line 3: the DRUG_CODE \"X1\" is not a number.")},
         {DrugKind::us,
-         set_with(short_dir, "ndc_legacy", "formulat.txt", "      1 20         MG    OMEPRAZOLE\n      2 40\n"),
-         QStringLiteral("formulat.txt line 2: 10 characters; a record of this file has at least 26.")},
+         set_with(short_dir, "ndc_legacy", "formulat.txt",
+                  "      1 20         MG    OMEPRAZOLE\n      2 40\n"),
+         QStringLiteral(
+             "formulat.txt line 2: 10 characters; a record of this file has at least 26.")},
         {DrugKind::us,
          set_with(rows_dir, "ndc", "package.txt",
                   "PRODUCTID\tPRODUCTNDC\tNDCPACKAGECODE\tPACKAGEDESCRIPTION\tSTARTMARKETINGDATE\t"
@@ -183,25 +188,30 @@ TEST(DrugDatabasesDb, LoadReplacesTheKindAndKeepsListingNumbers) {
     const DrugExtract dpd = read_drug_extract(DrugKind::canada, data_folder("dpd"));
     int progress_calls = 0;
     for (int load = 0; load < 2; ++load) {
-        const DrugLoadCount count = load_drug_extract(
-            *database, dpd, [&](const QString&, int, int) { ++progress_calls; });
+        const DrugLoadCount count =
+            load_drug_extract(*database, dpd, [&](const QString&, int, int) { ++progress_calls; });
         EXPECT_EQ(count.products, 3);
-        EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.dpd_drug"), QStringLiteral("3"));
-        EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.dpd_ingredient"), QStringLiteral("4"));
-        EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.dpd_package"), QStringLiteral("3"));
+        EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.dpd_drug"),
+                  QStringLiteral("3"));
+        EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.dpd_ingredient"),
+                  QStringLiteral("4"));
+        EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.dpd_package"),
+                  QStringLiteral("3"));
     }
     EXPECT_GE(progress_calls, 6);
 
     const DrugExtract ndc = read_drug_extract(DrugKind::us, data_folder("ndc"));
     load_drug_extract(*database, ndc);
     const QString number = count_of(
-        *database, "SELECT listing_seq_no FROM quillchart.ndc_listing WHERE product_id = '0002-3227_abc'");
+        *database,
+        "SELECT listing_seq_no FROM quillchart.ndc_listing WHERE product_id = '0002-3227_abc'");
     load_drug_extract(*database, ndc);
     EXPECT_EQ(count_of(*database, "SELECT listing_seq_no FROM quillchart.ndc_listing "
                                   "WHERE product_id = '0002-3227_abc'"),
               number);
     EXPECT_GT(number.toInt(), 10000000);
-    EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.ndc_formulation"), QStringLiteral("5"));
+    EXPECT_EQ(count_of(*database, "SELECT count(*) FROM quillchart.ndc_formulation"),
+              QStringLiteral("5"));
 
     load_drug_extract(*database, read_drug_extract(DrugKind::us, data_folder("ndc_legacy")));
     EXPECT_EQ(count_of(*database, "SELECT string_agg(listing_seq_no::text, ',' ORDER BY 1) "
