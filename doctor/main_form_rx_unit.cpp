@@ -7,11 +7,13 @@
 #include "doctor/main_form_doctor_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
+#include "rx/Form_rx_settings_unit.h"
 #include "rx/chart_windows_unit.h"
 #include "rx/drug_database_panel_unit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -59,6 +61,16 @@ void install_prescriptions(Tmain_form_doctor& form, TDataModule_doctor_side& dat
                          visit.patient_id = patient_id;
                          visit.doctor_id = data_module.user.user_id;
                          form.open_chart(visit, QString());
+                     });
+
+    // "Prescription" on the Settings tab.
+    form.Button_prescription->setEnabled(true);
+    form.Button_prescription->setToolTip(QString());
+    QObject::connect(form.Button_prescription, &QPushButton::clicked, &form,
+                     [&form, &data_module]() {
+                         TForm_rx_settings settings(data_module.cfg,
+                                                    QPrinterInfo::availablePrinterNames(), &form);
+                         settings.exec();
                      });
 
     QPushButton* write_rx = form.Panel_day_sheets->Button_write_rx;
@@ -137,23 +149,30 @@ void write_rx_by_name(Tmain_form_doctor& form, TDataModule_doctor_side& data_mod
 
 void attach_prescriptions(TForm_progress_notes& notes, const Tpatient& patient,
                           const TDoctor_appointment& visit, TDataModule_doctor_side& data_module) {
+    // The chart's own "New Rx", "To Do" and "Allerg/Hist" open the windows; the strip adds the
+    // last-Rx and last-Dx lines and the two histories.
+    auto* new_rx = notes.findChild<QPushButton*>(QStringLiteral("Button_new_rx"));
+    auto* to_do = notes.findChild<QPushButton*>(QStringLiteral("Button_to_do"));
+    auto* allergies = notes.findChild<QPushButton*>(QStringLiteral("Button_allergies"));
     auto* strip = new TRx_chart_strip(context_for(data_module, patient, visit), &notes);
-    notes.add_chart_strip(strip);
-    // The chart's own buttons open the windows; the strip adds the two histories.
-    const std::pair<const char*, void (TRx_chart_strip::*)()> buttons[] = {
-        {"Button_to_do", &TRx_chart_strip::open_to_do},
-        {"Button_allergies", &TRx_chart_strip::open_allergies}};
-    for (const auto& [name, open] : buttons)
-        if (auto* push = notes.findChild<QPushButton*>(QLatin1String(name))) {
-            push->setEnabled(true);
-            QObject::connect(push, &QPushButton::clicked, strip, open);
-        }
-    if (auto* push = notes.findChild<QPushButton*>(QStringLiteral("Button_new_rx"))) {
-        push->setEnabled(true);
-        QObject::connect(push, &QPushButton::clicked, strip, [strip]() { strip->open_new_rx(); });
+    for (QPushButton** own :
+         {&strip->Button_new_rx, &strip->Button_to_do, &strip->Button_allergies}) {
+        delete *own;
+        *own = nullptr;
     }
-    for (QPushButton* own : {strip->Button_new_rx, strip->Button_to_do, strip->Button_allergies})
-        own->hide();
+    notes.add_chart_strip(strip);
+    if (new_rx) {
+        new_rx->setEnabled(true);
+        QObject::connect(new_rx, &QPushButton::clicked, strip, [strip]() { strip->open_new_rx(); });
+    }
+    if (to_do) {
+        to_do->setEnabled(true);
+        QObject::connect(to_do, &QPushButton::clicked, strip, &TRx_chart_strip::open_to_do);
+    }
+    if (allergies) {
+        allergies->setEnabled(true);
+        QObject::connect(allergies, &QPushButton::clicked, strip, &TRx_chart_strip::open_allergies);
+    }
 }
 
 } // namespace quillchart

@@ -4,16 +4,21 @@
 #include "../../doctor/tests/doctor_test_support.h"
 #include "billing/billing_unit.h"
 #include "common/messages_unit.h"
+#include "doctor/Form_progress_notes_unit.h"
+#include "doctor/day_sheets_panel_unit.h"
+#include "doctor/main_form_doctor_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "ink/ink_platform.h"
 #include "ink/recognition_engine_unit.h"
 #include "ink/synthetic_ink.h"
+#include "rx/Form_rx_settings_unit.h"
 #include "rx/chart_windows_unit.h"
 #include "rx/drug_database_panel_unit.h"
 #include "rx/rx_page_unit.h"
 #include "rx_test_support.h"
 #include "server/drug_databases.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -342,6 +347,72 @@ private slots:
                  qPrintable(dx.Memo_bill->toPlainText()));
         QCOMPARE(dx.Label_icd->text(), QStringLiteral("ICD Info: I10 Essential hypertension"));
         keep_screenshot(dx, "dx-history");
+    }
+
+    // The six numbers are checked in order; saving writes the configuration file.
+    void prescription_settings_check_and_save() {
+        TRecorded_messages recorded;
+        QTemporaryDir folder;
+        TCFG cfg;
+        cfg.file_name = folder.filePath(QStringLiteral("quillchart.ini"));
+        cfg.application_kind = application_kind_code::doctordesk;
+        TForm_rx_settings settings(cfg, {QStringLiteral("Office printer")});
+        settings.Edit_left->setText(QStringLiteral("0.5"));
+        settings.Edit_top->setText(QStringLiteral("x"));
+        settings.Edit_height->setText(QStringLiteral("y"));
+        QVERIFY(!settings.save());
+        QCOMPARE(recorded.texts(), QStringList{QStringLiteral("Invalid Top Margen.")});
+        QCOMPARE(cfg.rx_page_margen_left, 0.25);
+        settings.Edit_top->setText(QStringLiteral("0.3"));
+        settings.Edit_height->setText(QStringLiteral("8.5"));
+        settings.ComboBox_printer->setCurrentText(QStringLiteral("Office printer"));
+        QVERIFY(settings.save());
+        QVERIFY(recorded.contains(QStringLiteral("Prescription Settings saved.")));
+        QCOMPARE(cfg.rx_page_margen_left, 0.5);
+        QCOMPARE(cfg.rx_page_height, 8.5);
+        QCOMPARE(cfg.rx_printer_name, QStringLiteral("Office printer"));
+        TCFG read_back;
+        read_back.file_name = cfg.file_name;
+        read_back.application_kind = application_kind_code::doctordesk;
+        read_back.read({});
+        QCOMPARE(read_back.rx_page_margen_top, 0.3);
+        keep_screenshot(settings, "settings");
+    }
+
+    // doctordesk: the Drug Database and To Do tabs, "Write Rx", and the chart's strip with the
+    // last Rx and the chart's own "New Rx".
+    void doctordesk_shows_the_prescription_parts() {
+        TRecorded_messages recorded;
+        const auto& env = testing::test_environment();
+        TDataModule_doctor_side module;
+        QString reason;
+        QVERIFY2(module.connect_user(env.medical.login, env.medical.password, reason),
+                 qPrintable(reason));
+        Tmain_form_doctor main_form(module);
+        QVERIFY(main_form.TabSheet_drug_database->findChild<TDrug_database_panel*>());
+        QVERIFY(main_form.TabSheet_to_do->findChild<TTo_do_panel*>());
+        QVERIFY(main_form.Panel_day_sheets->Button_write_rx->isEnabled());
+
+        auto setup = connect_as(env.medical);
+        TDoctor_appointment visit;
+        visit.patient_id = patient_of(*setup, env.medical.login);
+        visit.doctor_id = user_id_of(env.medical.login);
+        main_form.open_chart(visit, {});
+        TForm_progress_notes* chart = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* notes = qobject_cast<TForm_progress_notes*>(window);
+                notes && notes->isVisible())
+                chart = notes;
+        QVERIFY(chart);
+        auto* strip = chart->findChild<TRx_chart_strip*>();
+        QVERIFY(strip);
+        QCOMPARE(strip->Label_last_rx->text(), QStringLiteral("Has no Rx History"));
+        QCOMPARE(strip->Label_last_dx->text(), QStringLiteral("Has no Dx History"));
+        const auto new_rx = chart->findChildren<QPushButton*>(QStringLiteral("Button_new_rx"));
+        QCOMPARE(new_rx.size(), 1);
+        QVERIFY(new_rx.front()->isEnabled());
+        chart->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
