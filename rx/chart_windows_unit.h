@@ -179,7 +179,7 @@ private:
 // The patient's name as the progress notes write it: trim(first + " " + middle) + " " + last.
 QString rx_patient_name(const Tpatient& patient);
 
-// "Last Rx: " + date, or "Has no Rx History"; failures give the Part's texts.
+// "Last Rx: " + date, or "Has no Rx History"; a refusal gives "no access to Rx" ("... Dx History").
 QString last_rx_line(gateway_connection& database, int patient_id);
 QString last_dx_line(gateway_connection& database, int patient_id);
 
