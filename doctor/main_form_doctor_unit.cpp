@@ -84,7 +84,6 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     Panel_billing->set_database(data_module.Database1, data_module.user,
                                 billing_program::doctordesk);
     billing_layout->addWidget(Panel_billing);
-    install_prescriptions(*this, data_module);
 
     auto* patients_layout = new QVBoxLayout(TabSheet_patients);
     Panel_patients =
@@ -130,6 +129,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     setCentralWidget(central);
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
+    install_prescriptions(*this, data_module);
 
     const QDate today = QDate::currentDate();
     Panel_day_sheets->set_day(today);
