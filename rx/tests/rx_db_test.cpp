@@ -36,10 +36,14 @@ struct RxDb : ::testing::Test {
 // Saved with an ink note and a signature and read back whole; the doctor's name and DEA number
 // come from the login, not from the client.
 TEST_F(RxDb, PrescriptionWithInkNoteAndSignatureReadsBack) {
-    superuser()->query(
-        QStringLiteral("UPDATE quillchart.table_users SET first_name = 'Ann', "
-                       "last_name = 'Smith', dea = 'AS1234567' WHERE login_name = $1"),
-        {test_environment().medical.login});
+    // The test login's own name and DEA number, as the server keeps them (other tests share
+    // the login, so they are read, not changed).
+    const QStringList writer =
+        superuser()
+            ->query(QStringLiteral("SELECT btrim(first_name || ' ' || last_name), dea "
+                                   "FROM quillchart.table_users WHERE login_name = $1"),
+                    {test_environment().medical.login})
+            .value(0);
     TPrescription rx = prescription();
     rx.doctor_name = QStringLiteral("Someone Else");
     rx.notes_ink = true;
@@ -66,8 +70,10 @@ TEST_F(RxDb, PrescriptionWithInkNoteAndSignatureReadsBack) {
     TPrescription read;
     ASSERT_TRUE(read.load(rows(*doctor, sp_rx_get_detail_call(rx_id)), 0, reason, true))
         << reason.toStdString();
-    EXPECT_EQ(read.doctor_name, QStringLiteral("Ann Smith"));
-    EXPECT_EQ(read.dea_no, QStringLiteral("AS1234567"));
+    EXPECT_EQ(read.doctor_name, writer.value(0));
+    EXPECT_EQ(read.dea_no, writer.value(1));
+    EXPECT_NE(read.doctor_name, rx.doctor_name);
+    EXPECT_NE(read.dea_no, rx.dea_no);
     EXPECT_EQ(read.drug_information, rx.drug_information);
     EXPECT_EQ(read.patient_address, rx.patient_address);
     EXPECT_EQ(read.patient_dob.date(), rx.patient_dob.date());
