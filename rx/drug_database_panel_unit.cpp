@@ -242,6 +242,7 @@ void TDrug_database_panel::show_product(int row) {
             failure(reason);
     }
     fill(Grid_ingredients, ingredient_titles, ingredient_columns, ingredients_);
+    Grid_ingredients->setColumnWidth(0, 280);
     fill(Grid_packages, package_titles, package_columns, packages);
 }
 

@@ -392,6 +392,13 @@ private slots:
         QVERIFY(main_form.TabSheet_drug_database->findChild<TDrug_database_panel*>());
         QVERIFY(main_form.TabSheet_to_do->findChild<TTo_do_panel*>());
         QVERIFY(main_form.Panel_day_sheets->Button_write_rx->isEnabled());
+        auto* drugs = main_form.TabSheet_drug_database->findChild<TDrug_database_panel*>();
+        drugs->Ink_Input_Panel_drug->set_text(QStringLiteral("acetaminophen"));
+        drugs->Button_search_by_ingredient->click();
+        QCOMPARE(drugs->Grid_products->rowCount(), 1);
+        main_form.PageControl1->setCurrentWidget(main_form.TabSheet_drug_database);
+        main_form.resize(1100, 700);
+        keep_screenshot(main_form, "drug-database-tab");
 
         auto setup = connect_as(env.medical);
         TDoctor_appointment visit;
