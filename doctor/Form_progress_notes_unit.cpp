@@ -1113,4 +1113,10 @@ void TForm_progress_notes::set_open_documents(std::function<void()> open) {
         Button_documents_->setEnabled(bool(open_documents_));
 }
 
+void TForm_progress_notes::add_chart_strip(QWidget* strip) {
+    if (auto* side = findChild<QWidget*>(QStringLiteral("Panel_side")))
+        if (auto* box = qobject_cast<QVBoxLayout*>(side->layout()))
+            box->insertWidget(0, strip);
+}
+
 } // namespace quillchart

@@ -128,6 +128,9 @@ public:
     // Hides the help banner for good for this user on this workstation.
     void do_not_show_help_again();
 
+    // Places the prescription strip (last Rx and Dx, the histories) atop the side column.
+    void add_chart_strip(QWidget* strip);
+
     // Opens the billing form for this visit; true when a bill was saved. Set by the main
     // window: without it "Billing" stays off and no billing question is asked.
     void set_open_billing(std::function<bool()> open);

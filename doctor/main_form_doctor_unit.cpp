@@ -9,6 +9,7 @@
 #include "doctor/doctor_settings_unit.h"
 #include "doctor/unsigned_documents_unit.h"
 #include "frontdesk/day_sheets_templates_form_unit.h"
+#include "doctor/main_form_rx_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "letters/letter_windows_unit.h"
 #include "messaging/message_panels_unit.h"
@@ -140,6 +141,7 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     setCentralWidget(central);
     PageControl1->setCurrentIndex(0);
     PageControl2->setCurrentIndex(0);
+    install_prescriptions(*this, data_module);
 
     const QDate today = QDate::currentDate();
     Panel_day_sheets->set_day(today);
@@ -394,6 +396,7 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
         form->cursor().page_size = 10;
         form->set_opened_without_appointment(opened_without_appointment_);
         form->set_appointment_comments(kept_comments_);
+        attach_prescriptions(*form, patient, visit, data_module_);
         // A chart can outlive this window (it is closed last when the program ends), so
         // the billing form is asked for only while this window is still there.
         form->set_open_billing([self = QPointer<Tmain_form_doctor>(this), form, patient, visit,

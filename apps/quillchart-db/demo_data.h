@@ -21,5 +21,8 @@ QStringList move_demo_day(PgSession& database);
 
 // Open bills of today for claimbridge's demo, once. Returns what it did.
 QStringList add_demo_ezclaim(PgSession& database);
+// The demo's drug databases of both kinds, loaded by the importer from files written in the
+// published layouts; a kind that already holds products is left alone. Returns what it did.
+QStringList add_demo_drugs(PgSession& database);
 
 } // namespace quillchart::server

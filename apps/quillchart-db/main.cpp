@@ -3,6 +3,7 @@
 #include "demo_forms.h"
 #include "demo_unsigned_documents.h"
 #include "server/code_sets.h"
+#include "server/drug_databases.h"
 #include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "server/odbc_dsn.h"
@@ -67,6 +68,14 @@ const char* const help_text = R"(Commands:
               HCPCS Level II fixed-width file) or cpt (a licensed CPT list, one
               "code<TAB>description" per line). A malformed record rejects the
               whole file with its line number; nothing is loaded from it.
+  import-drugs DIR  Load a drug database from the files of a published extract
+              in DIR, replacing the one loaded before, in one transaction:
+              --kind canada (Health Canada's Drug Product Database: drug.txt,
+              ingred.txt, package.txt and their _ap, _ia, _dr sets) or us (the FDA
+              NDC directory: product.txt and package.txt, or the legacy
+              listings.txt, formulat.txt and packages.txt). A file of unknown
+              layout or a malformed record rejects the whole set with the file and
+              line; nothing is loaded from it.
   statement-timeout  Show the statement timeout of every login (30s at first), or
               set it with --timeout (e.g. 45s, 2min) on every login at once.
 
@@ -203,7 +212,7 @@ void seed_demo(const LocalCluster& cluster) {
         out() << "demo data: " << name << Qt::endl;
     for (const QString& done : add_demo_handwriting(*database) + move_demo_day(*database) +
                                add_demo_forms(*database) + add_demo_unsigned_documents(*database) +
-                               add_demo_ezclaim(*database))
+                               add_demo_ezclaim(*database) + add_demo_drugs(*database))
         out() << "demo data: " << done << Qt::endl;
     // A small code set for the billing form, only into code tables that are still empty:
     // codes a practice loaded stay.
@@ -230,12 +239,12 @@ void seed_demo(const LocalCluster& cluster) {
 
 int run(const QCommandLineParser& parser) {
     const QStringList positional = parser.positionalArguments();
-    const int expected = positional.value(0) == QLatin1String("import-codes") ||
-                                 positional.value(0) == QLatin1String("audit-log") ||
-                                 positional.value(0) == QLatin1String("backup") ||
-                                 positional.value(0) == QLatin1String("restore")
-                             ? 2
-                             : 1;
+    const bool takes_file = positional.value(0) == QLatin1String("import-codes") ||
+                            positional.value(0) == QLatin1String("import-drugs") ||
+                            positional.value(0) == QLatin1String("audit-log") ||
+                            positional.value(0) == QLatin1String("backup") ||
+                            positional.value(0) == QLatin1String("restore");
+    const int expected = takes_file ? 2 : 1;
     if (positional.size() != expected) {
         err() << "quillchart-db: name one command (import-codes also its file); see --help"
               << Qt::endl;
@@ -428,6 +437,32 @@ int run(const QCommandLineParser& parser) {
         out() << loaded << " " << code_set_title(*set) << " codes loaded." << Qt::endl;
         return 0;
     }
+    if (command == QLatin1String("import-drugs")) {
+        const std::optional<DrugKind> kind = drug_kind_named(parser.value(QStringLiteral("kind")));
+        if (!kind)
+            throw AdminError(QStringLiteral("--kind takes canada or us."));
+        err() << "Reading " << positional.at(1) << "..." << Qt::endl;
+        DrugExtract extract;
+        try {
+            extract = read_drug_extract(*kind, positional.at(1));
+        } catch (const AdminError& error) {
+            throw AdminError(QStringLiteral("%1 rejected, nothing loaded: %2")
+                                 .arg(positional.at(1), error.text()));
+        }
+        auto database = cluster.connect_superuser(cluster.database());
+        const DrugLoadCount loaded =
+            load_drug_extract(*database, extract, [](const QString& stage, int done, int total) {
+                err() << "\rLoading " << stage << ": " << done << " of " << total << "   "
+                      << Qt::flush;
+            });
+        err() << Qt::endl;
+        out() << loaded.products << " products, " << loaded.ingredients << " ingredients, "
+              << loaded.packages << " packages loaded";
+        if (extract.orphan_rows > 0)
+            out() << " (" << extract.orphan_rows << " rows of products not in the set skipped)";
+        out() << "." << Qt::endl;
+        return 0;
+    }
     if (command == QLatin1String("statement-timeout")) {
         auto database = cluster.connect_superuser(cluster.database());
         if (parser.isSet(QStringLiteral("timeout")))
@@ -458,7 +493,8 @@ int main(int argc, char* argv[]) {
          QStringLiteral("name"), QStringLiteral("admin")},
         {QStringLiteral("password-stdin"), QStringLiteral("Read the new login's password from standard input.")},
         {QStringLiteral("login"), QStringLiteral("add-user: the login name."), QStringLiteral("name")},
-        {QStringLiteral("kind"), QStringLiteral("add-user: 1, 2, 4 or 8."), QStringLiteral("kind")},
+        {QStringLiteral("kind"), QStringLiteral("add-user: 1, 2, 4 or 8; import-drugs: canada or us."),
+         QStringLiteral("kind")},
         {QStringLiteral("first-name"), QStringLiteral("add-user: first name."), QStringLiteral("text")},
         {QStringLiteral("last-name"), QStringLiteral("add-user: last name."), QStringLiteral("text")},
         {QStringLiteral("timeout"), QStringLiteral("statement-timeout: the new timeout."),
