@@ -1,4 +1,5 @@
 #include "admin/admin_pages_unit.h"
+#include "formstudio/studio_start_unit.h"
 
 #include "common/datamodule_unit.h"
 #include "common/messages_unit.h"
@@ -66,27 +67,6 @@ bool reopen_keeping(gateway_connection& database, const procedure_call& call,
 }
 
 } // namespace
-
-bool start_formstudio_pending_merge(const QString& data_source, const QString& login,
-                                    const QString& password, QString& reason) {
-    const QString program = QDir(QCoreApplication::applicationDirPath())
-                                .absoluteFilePath(QStringLiteral("../formstudio/formstudio"));
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(QFileInfo::exists(program) ? program : QStringLiteral("formstudio"));
-    process->setArguments({data_source, login});
-    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
-                     &QObject::deleteLater);
-    process->start();
-    if (!process->waitForStarted(5000)) {
-        reason = QStringLiteral("Unable to start the form designer.\r\nReason: ") +
-                 process->errorString();
-        process->deleteLater();
-        return false;
-    }
-    process->write(password.toUtf8() + '\n');
-    process->closeWriteChannel();
-    return true;
-}
 
 Tadmin_pages::Tadmin_pages(TDataModule1& data_module, QWidget* parent)
     : QTabWidget(parent), module_(data_module), database_(data_module.Database1) {
@@ -277,8 +257,8 @@ Tadmin_pages::Tadmin_pages(TDataModule1& data_module, QWidget* parent)
     connect(icd_button, &QPushButton::clicked, this, [this] { open_code_list(3); });
     connect(forms_button, &QPushButton::clicked, this, [this] {
         QString reason;
-        if (!start_formstudio_pending_merge(module_.cfg.database, module_.user.login_name,
-                                            module_.user.password, reason))
+        if (!formstudio::start_formstudio(module_.cfg.database, module_.user.login_name,
+                                          module_.user.password, reason))
             show_information(reason);
     });
     auto apply_formats = [this] {

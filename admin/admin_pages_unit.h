@@ -10,11 +10,6 @@ namespace quillchart {
 
 class TDataModule1;
 
-// Starts the form designer with the session's data source and login, the password on its
-// standard input. Stands in until the formstudio library's own start function is merged.
-bool start_formstudio_pending_merge(const QString& data_source, const QString& login,
-                                    const QString& password, QString& reason);
-
 // The pages of admintool's main window: logins and users, the audit log by user and by file
 // id, and the configuration.
 class Tadmin_pages : public QTabWidget {

@@ -145,11 +145,8 @@ bool server_chart_source::dx_history(int count, int period, const QDate& limit, 
 
 bool server_chart_source::rx_history(int count, int period, const QDate& limit, result_set& rows,
                                      QString& reason) {
-    // The prescriptions' history is read here once the prescription tables exist on the
-    // server (sp_rx_get_history_for_report_call gives the call); until then there is none.
-    (void)count, (void)period, (void)limit, (void)reason;
-    rows = result_set({QStringLiteral("_date"), QStringLiteral("drug_information")});
-    return true;
+    return database_.open_query(sp_rx_get_history_for_report_call(patient_id_, count, period, limit),
+                                rows, QString(), reason);
 }
 
 bool server_chart_source::progress_notes(int count, int period, const QDate& limit, int skip,

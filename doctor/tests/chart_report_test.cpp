@@ -136,6 +136,14 @@ void ChartReportTest::initTestCase() {
                               "'Diagnosis ' || $3, $4::integer, 'Dr')"),
                {patient_id, QString::number(days), code, owner});
 
+    for (const auto& [days, drug] : std::vector<std::pair<int, QString>>{
+             {12, QStringLiteral("Amoxicillin 500 mg three times a day")},
+             {450, QStringLiteral("Ciprofloxacin 250 mg twice a day")}})
+        insert(QStringLiteral("INSERT INTO quillchart.table_rx (patient_id, user_id, _date, "
+                              "drug_information) VALUES ($1::integer, $2::integer, "
+                              "localtimestamp - $3::integer * interval '1 day', $4)"),
+               {patient_id, owner, QString::number(days), drug});
+
     long_chart_id = patient_of(*doctor, env.medical.login);
     insert(QStringLiteral("INSERT INTO quillchart.table_progress_notes (patient_id, user_id, "
                           "a_date_time, text_note) SELECT $1::integer, $2::integer, "
@@ -146,7 +154,8 @@ void ChartReportTest::initTestCase() {
 
 void ChartReportTest::report_holds_the_chosen_sections_of_the_period() {
     chart_report_options options;
-    for (chart_section section : {chart_section::dx_history, chart_section::progress_notes,
+    for (chart_section section : {chart_section::dx_history, chart_section::rx_history,
+                                  chart_section::progress_notes,
                                   chart_section::blood_pressure, chart_section::weight})
         options.sections[std::size_t(section)] = true;
     options.period = 8; // a year: 360 days
@@ -187,7 +196,7 @@ void ChartReportTest::report_holds_the_chosen_sections_of_the_period() {
         QStringLiteral("Past Medical History"), QStringLiteral("Familly History"),
         QStringLiteral("Substances used"), QStringLiteral("Medicines"),
         QStringLiteral("Risk Factors"), QStringLiteral("Dx History"),
-        QStringLiteral("Progress Notes"), QStringLiteral("Blood Pressure"),
+        QStringLiteral("Rx History"), QStringLiteral("Progress Notes"), QStringLiteral("Blood Pressure"),
         QStringLiteral("Weight"), QStringLiteral("END OF REPORT")};
     qsizetype at = -1;
     for (const QString& title : order) {
@@ -195,14 +204,14 @@ void ChartReportTest::report_holds_the_chosen_sections_of_the_period() {
         QVERIFY2(found > at, qPrintable(title));
         at = found;
     }
-    QVERIFY(!text.contains(QStringLiteral("Rx History")));
     QVERIFY(text.contains(QStringLiteral("G: 2 P: 2 A:0")));
     QVERIFY(text.contains(QStringLiteral("Father: diabetes")));
     QVERIFY(text.contains(QStringLiteral("no information"))); // past medical history is empty
     // The period's records only.
-    for (const char* kept : {"Recent note one", "Recent note two", "J06.9", "120/80"})
+    for (const char* kept :
+         {"Recent note one", "Recent note two", "J06.9", "120/80", "Amoxicillin 500 mg"})
         QVERIFY2(text.contains(QLatin1String(kept)), kept);
-    for (const char* dropped : {"Ancient note", "E11.9", "200/100"})
+    for (const char* dropped : {"Ancient note", "E11.9", "200/100", "Ciprofloxacin"})
         QVERIFY2(!text.contains(QLatin1String(dropped)), dropped);
     // The handwritten weight is drawn as its picture at its own pixels.
     QVERIFY2(pdf_images(file).contains(QRegularExpression(QStringLiteral("\\b150\\s+60\\b"))),
