@@ -6,6 +6,7 @@
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
 #include "doctor/documents_entry_unit.h"
+#include "doctor/letter_start_unit.h"
 #include "doctor/doctor_settings_unit.h"
 #include "doctor/unsigned_documents_unit.h"
 #include "frontdesk/day_sheets_templates_form_unit.h"
@@ -100,6 +101,19 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
             &Tmain_form_doctor::Button_chartClick);
     connect(Panel_patients->Grid_patient_list, &QTableView::doubleClicked, this,
             &Tmain_form_doctor::Button_chartClick);
+    Panel_patients->Button_open_editor->setEnabled(true);
+    connect(Panel_patients->Button_open_editor, &QPushButton::clicked, this, [this] {
+        const int row = Panel_patients->current_row();
+        if (row < 0 || row >= Panel_patients->patient_list().row_count()) {
+            open_letter_editor(data_module_, nullptr, this);
+            return;
+        }
+        Tpatient patient;
+        if (load_patient(
+                Panel_patients->patient_list().value(row, QStringLiteral("patient_id")).toInt(),
+                patient, permission_message))
+            open_letter_editor(data_module_, &patient, this);
+    });
 
     auto* configuration_layout = new QVBoxLayout(TabSheet_configuration);
     PageControl2 = new QTabWidget(TabSheet_configuration);

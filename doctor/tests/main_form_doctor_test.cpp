@@ -9,8 +9,10 @@
 #include "ink/ink_platform.h"
 #include "ink/recognition_engine_unit.h"
 #include "ink/synthetic_ink.h"
+#include "letters/letter_windows_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
+#include "text/rich_edit_unit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +47,7 @@ private slots:
     void chart_by_handwritten_name();
     void closing_asks_the_open_charts_first();
     void forms_and_documents_open_from_the_chart_and_the_patient_list();
+    void open_editor_starts_a_letter_for_the_listed_patient();
 
 private:
     static std::vector<TForm_progress_notes*> open_charts();
@@ -394,6 +397,51 @@ void MainFormDoctorTest::forms_and_documents_open_from_the_chart_and_the_patient
     });
     chart_forms->click();
     QCOMPARE(list_title, QStringLiteral("Form List"));
+}
+
+// "Open Editor" on the Patients tab starts a letter with the doctor's heading and the
+// selected patient's lines; a second click asks before the text is replaced.
+void MainFormDoctorTest::open_editor_starts_a_letter_for_the_listed_patient() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const QString surname = QStringLiteral("Letter") + unique_word();
+    add_patient(*setup, new_patient(surname, QStringLiteral("Ida"), user_id_of(env.medical.login)));
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    TPatients_panel* patients = main_form.Panel_patients;
+    QVERIFY(patients->Button_open_editor->isEnabled());
+    patients->Ink_Input_Panel_last_name->set_text(surname);
+    patients->CheckBox_open_refresh->setChecked(true);
+    QVERIFY(patients->show_patient_list());
+    auto open_editors = [] {
+        std::vector<TForm_rich_editor*> found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<TForm_rich_editor*>(window); shown && shown->isVisible())
+                found.push_back(shown);
+        return found;
+    };
+    patients->Button_open_editor->click();
+    QCOMPARE(open_editors().size(), std::size_t(1));
+    TForm_rich_editor* editor = open_editors().front();
+    const QString text = editor->Editor->RichEdit1->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Dr. ") + module->user.first_name), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Patient Name: Ida ") + surname), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("DOB: ")));
+    QCOMPARE(editor->Editor->RichEdit1->document()->firstBlock().next().blockFormat().alignment() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
+
+    // Open again: "Yes" keeps the text that is there.
+    editor->Editor->RichEdit1->append(QStringLiteral("Kept words"));
+    recorded->answers = {Answer::yes};
+    patients->Button_open_editor->click();
+    QVERIFY(recorded->asked.join(QLatin1Char('|')).contains(
+        QStringLiteral("The Quillchart Editor is open.")));
+    QCOMPARE(open_editors().size(), std::size_t(1));
+    QVERIFY(open_editors().front()->Editor->RichEdit1->toPlainText().contains(
+        QStringLiteral("Kept words")));
+    editor->Editor->RichEdit1->document()->setModified(false);
+    editor->close();
 }
 
 QTEST_MAIN(MainFormDoctorTest)

@@ -1,0 +1,124 @@
+#include "doctor/letter_start_unit.h"
+
+#include "common/messages_unit.h"
+#include "letters/letter_windows_unit.h"
+#include "patients/patient_unit.h"
+#include "text/rich_edit_unit.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QPointer>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace quillchart {
+
+namespace {
+
+QString letter_date(const QDate& date) {
+    return QLocale(QLocale::English).toString(date, QStringLiteral("MMM d, yyyy"));
+}
+
+QPointer<TForm_rich_editor>& the_editor() {
+    static QPointer<TForm_rich_editor> editor;
+    return editor;
+}
+
+} // namespace
+
+QStringList letter_patient_lines(const Tpatient& patient) {
+    QStringList lines;
+    lines << QStringLiteral("Patient Name: ") +
+                 (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
+                 QLatin1Char(' ') + patient.last_name;
+    lines << QStringLiteral("DOB: ") + letter_date(patient.dob);
+    QString street = patient.addr_number_street;
+    if (!patient.addr_apt_number.trimmed().isEmpty())
+        street += QStringLiteral(" APT ") + patient.addr_apt_number;
+    lines << QStringLiteral("Address: ") + street + QStringLiteral(", ") + patient.addr_city +
+                 QStringLiteral(", ") + patient.addr_state_province + QStringLiteral(", ") +
+                 patient.addr_postal_code;
+    if (!patient.home_phone.trimmed().isEmpty())
+        lines << QStringLiteral("Home Phone: ") + patient.home_phone;
+    else if (!patient.work_phone.trimmed().isEmpty())
+        lines << QStringLiteral("Work Phone: ") + patient.work_phone;
+    lines << QStringLiteral("Insurance Name: ") + patient.insurance.company_name;
+    lines << QStringLiteral("Insurance Number: ") + patient.insurance.ins_number;
+    return lines;
+}
+
+void write_letter_start(QTextEdit& editor, const TUser& user, const QStringList& signature,
+                        const Tpatient* patient) {
+    editor.clear();
+    QTextCursor cursor(editor.document());
+    const auto block = [&cursor](Qt::Alignment alignment, int points, bool bold,
+                                 const QString& text, bool first = false) {
+        QTextBlockFormat paragraph;
+        paragraph.setAlignment(alignment);
+        QTextCharFormat characters;
+        characters.setFontPointSize(points);
+        characters.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        if (first) {
+            cursor.setBlockFormat(paragraph);
+            cursor.setBlockCharFormat(characters);
+        } else {
+            cursor.insertBlock(paragraph, characters);
+        }
+        cursor.insertText(text, characters);
+    };
+    // An empty first line, then the heading.
+    block(Qt::AlignLeft, 12, false, QString(), true);
+    block(Qt::AlignRight, 14, true,
+          QStringLiteral("Dr. ") + user.first_name + QLatin1Char(' ') + user.last_name);
+    for (const QString& line : user.address_text().split(QLatin1Char('\n')))
+        block(Qt::AlignRight, 10, false, line.trimmed());
+    block(Qt::AlignRight, 10, false, QStringLiteral("Phone: ") + user.phone);
+    block(Qt::AlignRight, 10, false, QString());
+    block(Qt::AlignRight, 10, false, letter_date(QDate::currentDate()));
+    block(Qt::AlignLeft, 12, false, QString());
+    if (patient) {
+        for (const QString& line : letter_patient_lines(*patient))
+            block(Qt::AlignLeft, 12, false, line);
+    }
+    block(Qt::AlignLeft, 12, false, QString());
+    for (const QString& line : signature)
+        block(Qt::AlignLeft, 12, false, line);
+    editor.document()->setModified(false);
+    editor.moveCursor(QTextCursor::Start);
+}
+
+void open_letter_editor(TDataModule1& data_module, const Tpatient* patient, QWidget* parent) {
+    QPointer<TForm_rich_editor>& editor = the_editor();
+    if (editor) {
+        const Answer answer = messages().ask(
+            QStringLiteral("The Quillchart Editor is open.\r\nDo you want to check what "
+                           "information you have in the Editor?\r\nIf you select \"No\" the text "
+                           "will be replaced for a new Text."),
+            Question::yes_no);
+        if (answer == Answer::yes) {
+            editor->showNormal();
+            editor->raise();
+            editor->activateWindow();
+            return;
+        }
+        editor->close();
+        if (editor) // the user kept it open to save first
+            return;
+    }
+    std::optional<letter_patient> about;
+    if (patient)
+        about = letter_patient{patient->patient_id, patient->file_id, patient->last_name,
+                               patient->first_name};
+    editor = new TForm_rich_editor(data_module, about, parent);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setWindowFlag(Qt::Window);
+    write_letter_start(*editor->Editor->RichEdit1, data_module.user,
+                       data_module.cfg.personnel_signature, patient);
+    editor->Editor->FontSize->setCurrentText(QStringLiteral("12"));
+    editor->resize(900, 700);
+    editor->show();
+}
+
+} // namespace quillchart
