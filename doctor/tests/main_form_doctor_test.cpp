@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>

@@ -117,7 +117,8 @@ TEST(Permits, EachPermitAloneAllowsItsFunctionsAndItsAbsenceRefusesThem) {
 
 // A function of a permit's area that a user kind may call but that no permit governs is
 // listed here, so that its mapping row can be added (table_permit_functions). The ones
-// below are deliberately left to the user kinds: each is open to one kind only.
+// below are deliberately left to the user kinds: each is open to one kind only, and a
+// permit that other kinds hold by default would open it to them.
 TEST(Permits, EveryFunctionOfAPermitAreaIsGovernedByAPermit) {
     auto database = superuser_session();
     const QStringList left_to_kinds = {
@@ -127,6 +128,18 @@ TEST(Permits, EveryFunctionOfAPermitAreaIsGovernedByAPermit) {
         QStringLiteral("sp_appointment_set_as_closed"),
         QStringLiteral("sp_form_add_to_patient_file"),
         QStringLiteral("sp_form_add_to_patient_file_ink"),
+        // the front desk's booking
+        QStringLiteral("sp_appointment_get_schedule"),
+        QStringLiteral("sp_appointment_book_appointment"), QStringLiteral("sp_appointment_del"),
+        QStringLiteral("sp_appointment_set_comments"), QStringLiteral("sp_appointment_set_status"),
+        QStringLiteral("sp_patient_select_list_for_schedule"),
+        // the doctor's unsigned documents and the chart report's reads
+        QStringLiteral("sp_scanned_doc_select_unsigned_list"),
+        QStringLiteral("sp_scanned_doc_select_signature"),
+        QStringLiteral("sp_dx_get_history_for_report"),
+        QStringLiteral("sp_rx_get_history_for_report"),
+        QStringLiteral("sp_progress_notes_get_history_for_report"),
+        QStringLiteral("sp_vitals_get_history_for_report"),
         // code look-ups of the billing form, not bills
         QStringLiteral("sp_bill_search_by_code"), QStringLiteral("sp_bill_search_by_description"),
         QStringLiteral("sp_bill_select_code_words")};
