@@ -13,6 +13,7 @@
 #include "doctor/main_form_rx_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "letters/letter_windows_unit.h"
+#include "letters/template_manager_unit.h"
 #include "messaging/message_panels_unit.h"
 #include "patients/input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
@@ -139,6 +140,12 @@ Tmain_form_doctor::Tmain_form_doctor(TDataModule_doctor_side& data_module, QWidg
     Button_day_sheets_templates->setToolTip(QString());
     connect(Button_day_sheets_templates, &QPushButton::clicked, this, [this] {
         open_own_day_sheets_templates(data_module_.Database1, data_module_.user, program_logs(), this);
+    });
+    Button_template_manager->setEnabled(true);
+    Button_template_manager->setToolTip(QString());
+    connect(Button_template_manager, &QPushButton::clicked, this, [this] {
+        TForm_template_manager manager(data_module_.Database1, data_module_.user, 0, {}, this);
+        manager.exec();
     });
     settings_layout->addStretch();
     Label_version = new QLabel(version_label(), TabSheet_settings);

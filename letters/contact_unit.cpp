@@ -37,8 +37,6 @@ QString blank_empty_phone(const QString& phone) {
     return {};
 }
 
-namespace {
-
 bool run_write(gateway_connection& database, const procedure_call& call, const QString& failure,
                QString& reason) {
     if (!database.start_transaction(reason)) {
@@ -62,7 +60,6 @@ bool run_write(gateway_connection& database, const procedure_call& call, const Q
     return false;
 }
 
-} // namespace
 
 bool TContact::add(gateway_connection& database, QString& reason) {
     return run_write(database, sp_contacts_add_contact_call(*this),

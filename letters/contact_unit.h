@@ -51,6 +51,11 @@ public:
 // A phone or fax without a digit (only its mask's punctuation) is empty.
 QString blank_empty_phone(const QString& phone);
 
+// Runs one write that answers in "@str_result" inside its own transaction: committed when the
+// answer is empty, rolled back otherwise, the reason then being failure + the answer.
+bool run_write(gateway_connection& database, const procedure_call& call, const QString& failure,
+               QString& reason);
+
 procedure_call sp_contacts_add_contact_call(const TContact& contact);
 procedure_call sp_contacts_update_contact_call(const TContact& contact);
 procedure_call sp_contacts_del_contact_call(const QString& name);

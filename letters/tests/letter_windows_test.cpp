@@ -2,6 +2,7 @@
 #include "common/messages_unit.h"
 #include "common/result_table_model_unit.h"
 #include "letters/letter_windows_unit.h"
+#include "letters/template_manager_unit.h"
 #include "letters/transcription_unit.h"
 #include "smtp_sink.h"
 #include "text/rich_edit_unit.h"
@@ -11,10 +12,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextDocument>
@@ -292,6 +296,66 @@ TEST(letter_windows, a_referral_letter_is_filed_and_mailed) {
     EXPECT_EQ(messages.asked.last(), QStringLiteral("Save changes to Untitled?"));
     messages.answers = {Answer::no};
     EXPECT_TRUE(editor.close());
+}
+
+// The Template Manager lists own templates in bold beside the system's, lets only the owner
+// edit and delete, hands a chosen text to the note, and empties the list with both boxes off.
+TEST(letter_windows, template_manager_keeps_own_and_system_templates_apart) {
+    ensure_application();
+    TRecorded_messages recorded;
+    auto module = doctor_module();
+    const QString system_name = QStringLiteral("System ") + unique_word(6);
+    superuser()->query(QStringLiteral("INSERT INTO quillchart.table_templates (category_id, user_id, "
+                                      "template_name, template_text) VALUES (1, 0, $1, 'Shared words')"),
+                       {system_name});
+    QString added_to_note;
+    TForm_template_manager manager(module->Database1, module->user, 1,
+                                   [&](const QString& text) { added_to_note = text; });
+    EXPECT_EQ(manager.ComboBox_category->currentData().toInt(), 1);
+    const QString own_name = QStringLiteral("Own ") + unique_word(6);
+    ASSERT_TRUE(manager.add_template(1, own_name, QStringLiteral("Rest and fluids.")));
+    auto item_named = [&](const QString& name) -> QListWidgetItem* {
+        for (int row = 0; row < manager.List_templates->count(); ++row)
+            if (manager.List_templates->item(row)->text() == name)
+                return manager.List_templates->item(row);
+        return nullptr;
+    };
+    ASSERT_TRUE(item_named(own_name) && item_named(system_name));
+    EXPECT_TRUE(item_named(own_name)->font().bold());
+    EXPECT_FALSE(item_named(system_name)->font().bold());
+
+    manager.List_templates->setCurrentItem(item_named(system_name));
+    EXPECT_EQ(manager.Memo_text->toPlainText(), QStringLiteral("Shared words"));
+    EXPECT_FALSE(manager.Button_edit->isEnabled());
+    EXPECT_FALSE(manager.Button_delete->isEnabled());
+    manager.Button_add_to_note->click();
+    EXPECT_EQ(added_to_note, QStringLiteral("Shared words"));
+
+    manager.List_templates->setCurrentItem(item_named(own_name));
+    EXPECT_TRUE(manager.Button_edit->isEnabled() && manager.Button_delete->isEnabled());
+    screenshot(manager, "template-manager");
+    ASSERT_TRUE(manager.edit_template(1, own_name, QStringLiteral("Rest, fluids and paracetamol.")));
+    manager.List_templates->setCurrentItem(item_named(own_name));
+    EXPECT_EQ(manager.Memo_text->toPlainText(), QStringLiteral("Rest, fluids and paracetamol."));
+    recorded.answers = {Answer::yes};
+    ASSERT_TRUE(manager.delete_template());
+    EXPECT_TRUE(recorded.asked.join(QLatin1Char('|'))
+                    .contains(QStringLiteral("Are you sure you want to delete the Template \"") + own_name));
+    EXPECT_EQ(item_named(own_name), nullptr);
+
+    manager.CheckBox_own->setChecked(false);
+    manager.CheckBox_system->setChecked(false);
+    EXPECT_EQ(manager.List_templates->count(), 0);
+
+    // The edit window checks category, text and name in that order.
+    TForm_template_edit edit(QStringLiteral("Add Template"), {{1, QStringLiteral("General")}});
+    EXPECT_EQ(edit.check(), QStringLiteral("Invalid category."));
+    edit.ComboBox_category->setCurrentIndex(0);
+    EXPECT_EQ(edit.check(), QStringLiteral("Invalid Text."));
+    edit.Memo_text->setPlainText(QStringLiteral("words"));
+    EXPECT_EQ(edit.check(), QStringLiteral("Invalid Name."));
+    edit.Edit_name->setText(QStringLiteral("Name"));
+    EXPECT_EQ(edit.check(), QString());
 }
 
 TEST(letter_windows, mail_setup_refuses_a_port_that_is_not_a_number) {
