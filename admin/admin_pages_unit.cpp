@@ -1,5 +1,6 @@
 #include "admin/admin_pages_unit.h"
 #include "formstudio/studio_start_unit.h"
+#include "letters/template_manager_unit.h"
 
 #include "common/datamodule_unit.h"
 #include "common/messages_unit.h"
@@ -247,11 +248,18 @@ Tadmin_pages::Tadmin_pages(TDataModule1& data_module, QWidget* parent)
     auto* cpt_button = page_button(tools_box, "Button_cpt", QStringLiteral("Procedure Code"));
     auto* hcpcs_button = page_button(tools_box, "Button_hcpcs", QStringLiteral("HCPCS"));
     auto* icd_button = page_button(tools_box, "Button_icd", QStringLiteral("ICD9"));
-    for (QPushButton* pushed : {forms_button, cpt_button, hcpcs_button, icd_button})
+    auto* templates_button =
+        page_button(tools_box, "Button_template_manager", QStringLiteral("Template Manager"));
+    for (QPushButton* pushed : {forms_button, templates_button, cpt_button, hcpcs_button, icd_button})
         tools_layout->addWidget(pushed);
     tools_layout->addStretch();
     configuration_layout->addWidget(tools_box);
     configuration_layout->addStretch();
+    // The administrator's templates are the system's, shared with every user.
+    connect(templates_button, &QPushButton::clicked, this, [this] {
+        TForm_template_manager manager(database_, module_.user, 0, {}, this);
+        manager.exec();
+    });
     connect(cpt_button, &QPushButton::clicked, this, [this] { open_code_list(1); });
     connect(hcpcs_button, &QPushButton::clicked, this, [this] { open_code_list(2); });
     connect(icd_button, &QPushButton::clicked, this, [this] { open_code_list(3); });
