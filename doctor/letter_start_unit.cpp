@@ -1,11 +1,19 @@
 #include "doctor/letter_start_unit.h"
 
+#include "common/gateway_unit.h"
 #include "common/messages_unit.h"
+#include "doctor/Form_progress_notes_unit.h"
+#include "ink/ink_input_panel_unit.h"
 #include "letters/letter_windows_unit.h"
+#include "letters/template_manager_unit.h"
 #include "patients/patient_unit.h"
 #include "text/rich_edit_unit.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QDate>
 #include <QPointer>
 #include <QTextBlockFormat>
@@ -119,6 +127,54 @@ void open_letter_editor(TDataModule1& data_module, const Tpatient* patient, QWid
     editor->Editor->FontSize->setCurrentText(QStringLiteral("12"));
     editor->resize(900, 700);
     editor->show();
+}
+
+int add_template_buttons(TForm_progress_notes& chart, gateway_connection& database,
+                         const TUser& user) {
+    result_set rows;
+    QString reason;
+    if (!database.open_query(procedure_call(QStringLiteral("sp_template_select_category_list_2")),
+                             rows, QStringLiteral("Unable to load Template categories.\r\nReason: "),
+                             reason)) {
+        // The chart works without them; the reason goes to the log.
+        qWarning("%s", qPrintable(reason));
+        return 0;
+    }
+    auto* strip = new QGroupBox(QStringLiteral("Templates"), &chart);
+    strip->setObjectName(QStringLiteral("GroupBox_templates"));
+    auto* grid = new QGridLayout(strip);
+    grid->setContentsMargins(4, 2, 4, 4);
+    QList<QPair<int, QString>> buttons{{0, QStringLiteral("All")}};
+    for (int row = 0; row < rows.row_count(); ++row)
+        buttons.append({rows.value(row, QStringLiteral("category_id")).toInt(),
+                        rows.value(row, QStringLiteral("category_name")).toString()});
+    QPointer<TForm_progress_notes> owner(&chart);
+    for (int index = 0; index < buttons.size(); ++index) {
+        const auto [category, caption] = buttons[index];
+        auto* push = new QPushButton(caption, strip);
+        push->setObjectName(QStringLiteral("Button_template_%1").arg(category));
+        QObject::connect(push, &QPushButton::clicked, &chart, [owner, &database, &user, category] {
+            if (!owner)
+                return;
+            TForm_template_manager manager(
+                database, user, category,
+                [owner](const QString& text) {
+                    auto* field = owner->findChild<ink::TInk_Input_Panel*>(
+                        QStringLiteral("Ink_Input_Panel_text"));
+                    if (!field)
+                        return;
+                    if (QPlainTextEdit* memo = field->keyboard_text_control())
+                        memo->insertPlainText(text);
+                    else
+                        field->set_text(field->get_text() + text);
+                },
+                owner);
+            manager.exec();
+        });
+        grid->addWidget(push, index / 3, index % 3);
+    }
+    chart.add_chart_strip(strip);
+    return int(buttons.size());
 }
 
 } // namespace quillchart

@@ -15,6 +15,8 @@ class TDataModule1;
 class TUser;
 class Tpatient;
 class TForm_rich_editor;
+class TForm_progress_notes;
+class gateway_connection;
 
 // The patient's lines of a letter: name, date of birth, address, a phone and the insurance.
 QStringList letter_patient_lines(const Tpatient& patient);
@@ -27,5 +29,11 @@ void write_letter_start(QTextEdit& editor, const TUser& user, const QStringList&
 // "Open Editor": the program's one letter editor, asked about when it exists already, started
 // anew for the patient (or none).
 void open_letter_editor(TDataModule1& data_module, const Tpatient* patient, QWidget* parent);
+
+// The chart's template buttons: "All" and one per template category, each opening the
+// Template Manager on its category with "Add to Note", which puts the chosen text at the
+// caret of the visit note. Returns the number of buttons (0 when the categories cannot be read).
+int add_template_buttons(TForm_progress_notes& chart, gateway_connection& database,
+                         const TUser& user);
 
 } // namespace quillchart

@@ -442,6 +442,7 @@ void Tmain_form_doctor::show_chart(const Tpatient& patient,
             return main->run_billing_form(form, request);
         });
         connect_chart_forms(*form, workspace_, patient);
+        add_template_buttons(*form, data_module_.Database1, data_module_.user);
     } catch (const std::exception& error) {
         log_error(QStringLiteral("Unable to create the Progress Notes Parameters.\r\nReason: ") +
                   exception_text(error));

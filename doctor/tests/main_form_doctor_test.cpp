@@ -10,12 +10,15 @@
 #include "ink/recognition_engine_unit.h"
 #include "ink/synthetic_ink.h"
 #include "letters/letter_windows_unit.h"
+#include "letters/template_manager_unit.h"
 #include "patients/patients_panel_unit.h"
 #include "patients/short_formats_unit.h"
 #include "text/rich_edit_unit.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -49,6 +52,7 @@ private slots:
     void closing_asks_the_open_charts_first();
     void forms_and_documents_open_from_the_chart_and_the_patient_list();
     void open_editor_starts_a_letter_for_the_listed_patient();
+    void chart_template_button_adds_a_template_to_the_note();
 
 private:
     static std::vector<TForm_progress_notes*> open_charts();
@@ -443,6 +447,50 @@ void MainFormDoctorTest::open_editor_starts_a_letter_for_the_listed_patient() {
         QStringLiteral("Kept words")));
     editor->Editor->RichEdit1->document()->setModified(false);
     editor->close();
+}
+
+// The chart's template buttons open the Template Manager on their category; "Add to Note"
+// puts the chosen template's text into the visit note.
+void MainFormDoctorTest::chart_template_button_adds_a_template_to_the_note() {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const QString surname = QStringLiteral("Templ") + unique_word();
+    add_patient(*setup, new_patient(surname, QStringLiteral("Uma"), user_id_of(env.medical.login)));
+    const QString name = QStringLiteral("Sore throat ") + unique_word();
+    superuser()->query(QStringLiteral("INSERT INTO quillchart.table_templates (category_id, user_id, "
+                                      "template_name, template_text) VALUES (1, 0, $1, $2)"),
+                       {name, QStringLiteral("Throat red, no exudate.")});
+    auto module = doctor_module();
+    Tmain_form_doctor main_form(*module);
+    TPatients_panel* patients = main_form.Panel_patients;
+    patients->Ink_Input_Panel_last_name->set_text(surname);
+    patients->CheckBox_open_refresh->setChecked(true);
+    QVERIFY(patients->show_patient_list());
+    patients->Button_chart->click();
+    QCOMPARE(open_charts().size(), std::size_t(1));
+    TForm_progress_notes* chart = open_charts().front();
+    auto* all = chart->findChild<QPushButton*>(QStringLiteral("Button_template_0"));
+    QVERIFY(all);
+    QCOMPARE(all->text(), QStringLiteral("All"));
+    auto* category = chart->findChild<QPushButton*>(QStringLiteral("Button_template_1"));
+    QVERIFY(category);
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* manager = qobject_cast<TForm_template_manager*>(QApplication::activeModalWidget());
+        if (!manager)
+            return;
+        for (int row = 0; row < manager->List_templates->count(); ++row)
+            if (manager->List_templates->item(row)->text() == name)
+                manager->List_templates->setCurrentRow(row);
+        chosen = manager->Button_add_to_note->isVisible() && manager->Button_add_to_note->isEnabled();
+        manager->Button_add_to_note->click();
+    });
+    category->click();
+    QVERIFY(chosen);
+    auto* note = chart->findChild<ink::TInk_Input_Panel*>(QStringLiteral("Ink_Input_Panel_text"));
+    QVERIFY(note);
+    QVERIFY2(note->get_text().contains(QStringLiteral("Throat red, no exudate.")),
+             qPrintable(note->get_text()));
 }
 
 QTEST_MAIN(MainFormDoctorTest)
