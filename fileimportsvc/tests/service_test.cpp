@@ -253,10 +253,15 @@ TEST_F(ServiceRun, KillNineDuringABatchLosesNothingAndDoublesNothing) {
     };
     int kills = 0;
     int kills_mid_batch = 0; // rounds that took some of the files but not all
-    for (int round = 0; round < 25 && left_in_folder() > 0; ++round) {
+    for (int round = 0; round < 40 && left_in_folder() > 0; ++round) {
         const auto before = left_in_folder();
         start_service();
-        QThread::msleep(900 + QRandomGenerator::global()->bounded(900));
+        // Once the batch has begun, a random moment inside it.
+        QElapsedTimer waited;
+        waited.start();
+        while (left_in_folder() == before && waited.elapsed() < 10000)
+            QThread::msleep(2);
+        QThread::msleep(QRandomGenerator::global()->bounded(40));
         stop_service(SIGKILL);
         ++kills;
         const auto after = left_in_folder();
@@ -275,7 +280,9 @@ TEST_F(ServiceRun, KillNineDuringABatchLosesNothingAndDoublesNothing) {
         ASSERT_TRUE(ids.contains(key)) << key.toStdString();
         EXPECT_EQ(stored_content(ids.at(key)), bytes);
     }
-    std::printf("kill -9 rounds: %d, of them during a batch: %d\n", kills, kills_mid_batch);
+    std::printf("kill -9 rounds: %d, of them during a batch: %d; files found stored already "
+                "after a kill: %lld\n",
+                kills, kills_mid_batch, log_text().count(QStringLiteral("Stored already")));
     EXPECT_GT(kills_mid_batch, 0);
 }
 
