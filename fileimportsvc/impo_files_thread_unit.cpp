@@ -28,6 +28,7 @@ impo_files_worker::~impo_files_worker() = default;
 
 void impo_files_worker::start() {
     importer_ = std::make_unique<Timpo_files>(cfg_);
+    importer_->stop_requested = [this] { return stopping.load(); };
     watcher_ = new QFileSystemWatcher(this);
     if (watcher_->addPath(cfg_.source_folder))
         connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { changed_ = true; });
@@ -81,6 +82,9 @@ void Timpo_files_thread::start() {
 
 bool Timpo_files_thread::stop(int timeout_ms) {
     // A scan in progress finishes its current file; the event loop then ends.
+    if (!thread_.isRunning())
+        return true;
+    worker_->stopping = true;
     thread_.quit();
     return thread_.wait(QDeadlineTimer(timeout_ms));
 }

@@ -58,6 +58,7 @@ private:
 
 public:
     std::atomic_bool paused{false};
+    std::atomic_bool stopping{false};
 };
 
 class Timpo_files_thread : public QObject {

@@ -268,6 +268,8 @@ bool Timpo_files::scan(QStringList& messages) {
     bool all_good = true;
     QString current_type;
     for (const found_file& file : files) {
+        if (stop_requested && stop_requested())
+            break;
         if (file.extension.toUpper() != current_type) {
             current_type = file.extension.toUpper();
             messages << QStringLiteral("Importing file type: ") + current_type;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -105,6 +106,8 @@ public:
     bool import_file(const found_file& file, QStringList& messages);
 
     gateway_connection& connection() { return connection_; }
+    // Asked between files: true ends the scan early (the rest waits for the next one).
+    std::function<bool()> stop_requested;
 
 private:
     bool connect(QStringList& messages);

@@ -101,11 +101,12 @@ run_result service_run(int count, int size, const QString& token) {
 }
 
 double raw_insert_seconds(int count, int size, const QString& token) {
-    superuser()->query(QStringLiteral(
-        "CREATE SCHEMA IF NOT EXISTS bench_raw; "
-        "CREATE TABLE IF NOT EXISTS bench_raw.files (name text, b bytea, h bytea); "
-        "GRANT USAGE ON SCHEMA bench_raw TO quillchart_office; "
-        "GRANT INSERT ON bench_raw.files TO quillchart_office"));
+    const auto admin = superuser();
+    for (const char* sql : {"CREATE SCHEMA IF NOT EXISTS bench_raw",
+                            "CREATE TABLE IF NOT EXISTS bench_raw.files (name text, b bytea, h bytea)",
+                            "GRANT USAGE ON SCHEMA bench_raw TO quillchart_office",
+                            "GRANT INSERT ON bench_raw.files TO quillchart_office"})
+        admin->query(QString::fromLatin1(sql));
     libpq_connection raw(test_environment().office,
                          {{"raw_insert", "INSERT INTO bench_raw.files VALUES ($1, $2, sha256($2))", 2}});
     std::vector<QByteArray> files;
@@ -139,7 +140,13 @@ int main(int argc, char** argv) {
     const QString token = QStringLiteral("b%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const run_result small = service_run(std::max(1, count / 10), size, token + QStringLiteral("s"));
     const run_result full = service_run(count, size, token);
-    const double raw = raw_insert_seconds(count, size, token);
+    double raw = 0;
+    try {
+        raw = raw_insert_seconds(count, size, token);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "raw insert failed: %s\n", error.what());
+        raw = -1;
+    }
     const double mb = double(count) * size / (1024.0 * 1024.0);
     std::printf("files: %d of %d KB\n", count, size / 1024);
     std::printf("service end to end: %.2f s, %.1f files/s, %.1f MB/s (includes the first scan "
