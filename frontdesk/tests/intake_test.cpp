@@ -292,7 +292,7 @@ void IntakeTest::scanned_page_turned_and_imported_with_flag() {
     const int patient = patient_for(module->Database1, doctor.id);
     module->cfg.scanned_doc_path = folder.path();
     module->cfg.scanned_doc_application =
-        QStringLiteral("scanimage -d test --mode Color --test-picture 'Color pattern' "
+        QStringLiteral("scanimage -d test --mode Color --test-picture \"Color pattern\" "
                        "--format=jpeg --resolution 40 -o page1.jpg");
     TScanned_doc_panel page(module->Database1, module->cfg, module->user, [&] { return patient; });
     page.resize(1100, 760);
