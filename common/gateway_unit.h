@@ -20,7 +20,7 @@ namespace quillchart {
 
 // The newest schema this build knows; a database with another version is refused at
 // connect. Raised together with each new migration (a test holds the two together).
-inline constexpr int client_schema_version = 101;
+inline constexpr int client_schema_version = 110;
 
 // A failure of the gateway itself, worded for the user.
 class gateway_error : public std::runtime_error {

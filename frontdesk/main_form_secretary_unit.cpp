@@ -5,6 +5,8 @@
 #include "common/program_paths_unit.h"
 #include "frontdesk/Form_pharmacies_unit.h"
 #include "frontdesk/configuration_panel_unit.h"
+#include "frontdesk/imported_files_panel_unit.h"
+#include "frontdesk/scanned_doc_panel_unit.h"
 #include "frontdesk/day_sheets_templates_form_unit.h"
 #include "frontdesk/schedule_panel_unit.h"
 #include "ink/ink_input_panel_unit.h"
@@ -40,6 +42,8 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TabSheet_schedule = add_tab(PageControl1, "TabSheet_schedule", "Schedule");
     TabSheet_patients = add_tab(PageControl1, "TabSheet_patients", "Patients");
+    TabSheet_imported_files = add_tab(PageControl1, "TabSheet_imported_files", "Imported Files");
+    TabSheet_scanned_doc = add_tab(PageControl1, "TabSheet_scanned_doc", "Scanned Doc.");
     TabSheet_billing = add_tab(PageControl1, "TabSheet_billing", "Billing");
     TabSheet_configuration = add_tab(PageControl1, "TabSheet_configuration", "Configuration");
 
@@ -55,6 +59,19 @@ Tmain_form_secretary::Tmain_form_secretary(TDataModule_secretary_side& data_modu
     Panel_patients = new TPatients_panel(workspace_, TPatients_panel::workstation::front_desk,
                                          TabSheet_patients);
     patients_layout->addWidget(Panel_patients);
+
+    Panel_imported_files = new TImported_files_panel(data_module.Database1, data_module.user,
+                                                     TabSheet_imported_files);
+    (new QVBoxLayout(TabSheet_imported_files))->addWidget(Panel_imported_files);
+    Panel_scanned_doc = new TScanned_doc_panel(
+        data_module.Database1, data_module.cfg, data_module.user,
+        [this] {
+            const int row = Panel_patients->current_row();
+            return row < 0 ? 0
+                           : Panel_patients->patient_list().value(row, QStringLiteral("patient_id")).toInt();
+        },
+        TabSheet_scanned_doc);
+    (new QVBoxLayout(TabSheet_scanned_doc))->addWidget(Panel_scanned_doc);
 
     auto* billing_layout = new QVBoxLayout(TabSheet_billing);
     Panel_billing = new TBilling_panel(TabSheet_billing);

@@ -20,6 +20,8 @@ class TConfiguration_panel;
 class Tday_sheets_templates_form;
 class TForm_pharmacies;
 class TBilling_panel;
+class TImported_files_panel;
+class TScanned_doc_panel;
 class TMessage_panels;
 
 class TDataModule_secretary_side : public TDataModule_with_inbox {
@@ -58,6 +60,12 @@ public:
     // On the Patients tab: the selected patient into the schedule's booking fields.
     QPushButton* Button_create_appointment = nullptr;
     TBilling_panel* Panel_billing = nullptr;
+    // "Imported Files": the files fileimportsvc stored, filed into patients' documents.
+    QWidget* TabSheet_imported_files = nullptr;
+    TImported_files_panel* Panel_imported_files = nullptr;
+    // "Scanned Doc.": the scan folder's pages into the Patients tab's chosen patient.
+    QWidget* TabSheet_scanned_doc = nullptr;
+    TScanned_doc_panel* Panel_scanned_doc = nullptr;
     QLabel* Label_version = nullptr;
     // The floating inbox and "Send Message" panels (typed messages) with the indicator.
     TMessage_panels* Messages = nullptr;

@@ -25,6 +25,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xxd
   # looking at windows and documents
   xvfb xauth poppler-utils
+  # the scanning program of the scanned documents tests: scanimage with SANE's test device
+  sane-utils
   # the local SMTP server of the e-mail tests; a second RTF reader for interoperability tests
   python3-aiosmtpd unrtf
 )

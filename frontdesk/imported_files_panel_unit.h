@@ -1,0 +1,71 @@
+#pragma once
+
+// The "Imported Files" page: the files fileimportsvc has stored, a preview of the one
+// chosen, and filing it into a patient's documents with a category and a date, or deleting
+// it. The patient a PDF's text or the file name points to is suggested above the patient
+// list; filing always waits for the user's Save.
+
+#include "common/gateway_unit.h"
+#include "common/user_unit.h"
+#include "frontdesk/imported_files_unit.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace quillchart {
+
+class TDocument_preview;
+
+class TImported_files_panel : public QWidget {
+    Q_OBJECT
+public:
+    TImported_files_panel(gateway_connection& connection, const TUser& user,
+                          QWidget* parent = nullptr);
+
+    void refresh();
+    void refresh_patients();
+    void show_preview(int row);
+    void save();
+    void delete_file();
+    // Selects the suggested patient in the list (nothing is filed).
+    void use_suggestion();
+
+    std::optional<int> suggested_patient() const { return suggested_; }
+    int selected_patient_id() const;
+
+    QPushButton* Button_refresh;
+    QTableWidget* Grid_files;
+    QTableWidget* Grid_patients;
+    QLabel* Label_suggestion;
+    QPushButton* Button_use_suggestion;
+    QComboBox* ComboBox_category;
+    QDateEdit* DateTimePicker_document;
+    QPushButton* Button_save;
+    QPushButton* Button_delete;
+    QComboBox* ComboBox_zoom;
+    TDocument_preview* Preview;
+
+protected:
+    // The list is read each time the page comes into view.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int selected_file_row() const;
+    void show_message(const QString& text);
+
+    gateway_connection& connection_;
+    const TUser& user_;
+    result_set files_;
+    std::vector<patient_choice> patients_;
+    std::optional<int> suggested_;
+};
+
+// The text of a PDF's first pages (at most ten), empty when it cannot be read.
+QString pdf_text(const QByteArray& pdf);
+
+} // namespace quillchart
