@@ -1,6 +1,7 @@
 #include "admin/admin_pages_unit.h"
 #include "formstudio/studio_start_unit.h"
 #include "letters/template_manager_unit.h"
+#include "patients/patient_lists_unit.h"
 
 #include "common/datamodule_unit.h"
 #include "common/messages_unit.h"

@@ -212,12 +212,6 @@ procedure_call sp_user_get_list_for_admin_call() {
     return procedure_call(QStringLiteral("sp_user_get_list_for_admin"));
 }
 
-procedure_call sp_user_get_list_by_user_type_call(int user_type) {
-    procedure_call call(QStringLiteral("sp_user_get_list_by_user_type"));
-    call.integer(user_type);
-    return call;
-}
-
 procedure_call sp_user_load_list_of_user_type_call() {
     return procedure_call(QStringLiteral("sp_user_load_list_of_user_type"));
 }

@@ -61,7 +61,6 @@ QString user_fields_refusal(const QString& login_name, int type_position);
 
 procedure_call sp_user_get_login_list_call();
 procedure_call sp_user_get_list_for_admin_call();
-procedure_call sp_user_get_list_by_user_type_call(int user_type);
 procedure_call sp_user_load_list_of_user_type_call();
 procedure_call sp_logs_select_by_login_name_call(const QString& login, const QDate& day);
 procedure_call sp_logs_select_by_patient_file_id_call(const QString& file_id);

@@ -2,6 +2,7 @@
 
 #include "common/messages_unit.h"
 #include "common/version_unit.h"
+#include "patients/patient_lists_unit.h"
 #include "patients/short_formats_unit.h"
 
 #include <QCheckBox>
@@ -326,6 +327,35 @@ QString ezclaim_comparison_text(const result_set& row) {
         .join(QLatin1Char('\n'));
 }
 
+QString choose_ezclaim_database(QWidget* parent, const QString& current) {
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("EZClaim Database"), current,
+        QStringLiteral("EZClaim databases (*.mdb *.accdb *.sqlite *.db);;All files (*)"));
+}
+
+bool toggle_register_connection(gateway_connection& database, QPushButton* button,
+                                TDoctor_picker* picker, const QString& login,
+                                const QString& password) {
+    if (database.connected()) {
+        database.close();
+        button->setText(QStringLiteral("Connect"));
+        picker->set_doctors(result_set());
+        return false;
+    }
+    QString reason;
+    database.set_login(login, password);
+    result_set doctors;
+    if (!database.open(reason) ||
+        !database.open_query(sp_user_get_list_by_user_type_call(2), doctors, QString(), reason)) {
+        database.close();
+        show_warning(QStringLiteral("Unable to connect to the database.\r\nError\r\n") + reason);
+        return false;
+    }
+    picker->set_doctors(doctors);
+    button->setText(QStringLiteral("Disconnect"));
+    return true;
+}
+
 TDoctor_picker::TDoctor_picker(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TDoctor_picker"));
     model_ = new ezclaim_grid_model({QStringLiteral("first_name"), QStringLiteral("middle_name"),
@@ -451,9 +481,7 @@ TForm_configuration::TForm_configuration(const claimbridge_settings& settings, Q
     });
     CheckBox_use_local->setChecked(settings.use_local_ezclaim_database);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("EZClaim Database"), Edit_file_name->text(),
-            QStringLiteral("EZClaim databases (*.mdb *.accdb *.sqlite *.db);;All files (*)"));
+        const QString file = choose_ezclaim_database(this, Edit_file_name->text());
         if (!file.isEmpty())
             Edit_file_name->setText(file);
     });

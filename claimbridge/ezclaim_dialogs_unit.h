@@ -17,6 +17,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QTableView;
 
 namespace quillchart {
@@ -81,6 +82,18 @@ public:
 // The memo texts of the comparison.
 QString quillchart_comparison_text(const Tpatient& patient);
 QString ezclaim_comparison_text(const result_set& row);
+
+// Asks for an EZClaim database file, starting at `current`; empty when cancelled.
+QString choose_ezclaim_database(QWidget* parent, const QString& current);
+
+class TDoctor_picker;
+
+// "Connect" / "Disconnect" of the patient-list tools: opens the register as the login and
+// lists its doctors in the picker, or closes it again. True when now connected; a failed
+// connection is shown and leaves the register closed.
+bool toggle_register_connection(gateway_connection& database, QPushButton* button,
+                                TDoctor_picker* picker, const QString& login,
+                                const QString& password);
 
 // The doctors of a new patient: double-click the primary one, highlight sharing ones.
 class TDoctor_picker : public QWidget {

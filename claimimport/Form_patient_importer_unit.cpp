@@ -225,9 +225,7 @@ void TForm_patient_importer::build(const QString& argument) {
     connect(import_button, &QPushButton::clicked, this, [this] { import_text(false); });
     connect(Button_stop_text, &QPushButton::clicked, this, [this] { stop_ = true; });
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(
-            this, QStringLiteral("EZClaim Database"), Edit_database_file->text(),
-            QStringLiteral("EZClaim databases (*.mdb *.accdb *.sqlite *.db);;All files (*)"));
+        const QString name = choose_ezclaim_database(this, Edit_database_file->text());
         if (!name.isEmpty())
             Edit_database_file->setText(name);
     });
@@ -238,24 +236,8 @@ void TForm_patient_importer::build(const QString& argument) {
 }
 
 bool TForm_patient_importer::Button_connectClick() {
-    if (database.connected()) {
-        database.close();
-        Button_connect->setText(QStringLiteral("Connect"));
-        Doctor_picker->set_doctors(result_set());
-        return false;
-    }
-    QString reason;
-    database.set_login(Edit_user->text().trimmed(), Edit_password->text());
-    result_set doctors;
-    if (!database.open(reason) ||
-        !database.open_query(sp_user_get_list_by_user_type_call(2), doctors, QString(), reason)) {
-        database.close();
-        show_warning(QStringLiteral("Unable to connect to the database.\r\nError\r\n") + reason);
-        return false;
-    }
-    Doctor_picker->set_doctors(doctors);
-    Button_connect->setText(QStringLiteral("Disconnect"));
-    return true;
+    return toggle_register_connection(database, Button_connect, Doctor_picker,
+                                      Edit_user->text().trimmed(), Edit_password->text());
 }
 
 void TForm_patient_importer::load_source_text(const QString& text, const QString& name) {
