@@ -117,7 +117,7 @@ void read_key(const ini_file& ini, const key_entry& entry, TCFG& cfg, const TCFG
                    [&](bool TCFG::*m) { cfg.*m = ini.read_bool(section, key, defaults.*m); },
                    [&](double TCFG::*m) { cfg.*m = ini.read_float(section, key, defaults.*m); },
                    [&](QString TCFG::*m) { cfg.*m = ini.read_string(section, key, defaults.*m); },
-                   // Kept in a byte, as the older programs did: larger numbers wrap.
+                   // Kept in a byte, as the stored files hold it: larger numbers wrap.
                    [&](std::uint8_t TCFG::*m) {
                        cfg.*m =
                            static_cast<std::uint8_t>(ini.read_integer(section, key, defaults.*m));

@@ -27,7 +27,7 @@ struct workstation_facts {
 class TCFG {
 public:
     // Key of the one encrypted value. A constructor argument so that a deployment can use its
-    // own; the default reads the files that the older programs wrote.
+    // own; the default reads the practice's existing configuration files.
     static QString default_configuration_key() { return QStringLiteral("9E4D07F"); }
 
     explicit TCFG(const QString& configuration_key = default_configuration_key());

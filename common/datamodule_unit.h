@@ -26,7 +26,7 @@ QString date_format_pattern(int index);
 QString time_format_pattern(int index);
 
 // The share of the desktop edition's 2000 MB limit that a database_size such as
-// "1700.00 MB" uses, in single precision as the older check computed it. Throws
+// "1700.00 MB" uses, computed in single precision. Throws
 // gateway_error when the size is not a number.
 float database_space_percentage(const QString& database_size);
 // The warning for a share above 80 %, none otherwise.

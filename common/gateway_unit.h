@@ -13,14 +13,15 @@
 #include <vector>
 
 // How the programs call the server: a call value per procedure that is written to logs as
-// the "exec ..." text the older programs sent and is run as a function call with bound
+// the "exec ..." statement text and is run as a function call with bound
 // values, plus the connection with its transactions and failure texts.
 
 namespace quillchart {
 
 // The newest schema this build knows; a database with another version is refused at
 // connect. Raised together with each new migration (a test holds the two together).
-inline constexpr int client_schema_version = 110;
+// Defined in gateway_unit.cpp, so that raising it rebuilds one file.
+extern const int client_schema_version;
 
 // A failure of the gateway itself, worded for the user.
 class gateway_error : public std::runtime_error {
@@ -55,7 +56,7 @@ struct call_argument {
     parameter_direction direction = parameter_direction::input;
 };
 
-// One call of a stored procedure. statement_text() is the text the older programs sent,
+// One call of a stored procedure. statement_text() is the readable "exec ..." text,
 // kept for logs and tests; the server gets bound_sql() with bound_values(), so nothing in a
 // value can change the statement. Output parameters come back as the columns, named
 // without "@", of the one row the function returns.
@@ -75,7 +76,7 @@ public:
     // A null of the given type: bound as SQL NULL, rendered as the empty literal or NULL.
     procedure_call& null_value(sql_type type, const QString& parameter_name = {});
     procedure_call& output(const QString& parameter_name, sql_type type);
-    // Addressed as name + ";1", the procedure group the older programs named.
+    // Addressed as name + ";1", procedure group one.
     procedure_call& in_group_one();
     // "exec" unless a statement was written otherwise ("EXEC sp_general_set_sql_format").
     procedure_call& with_keyword(const QString& keyword);
@@ -85,8 +86,8 @@ public:
     const std::vector<call_argument>& arguments() const { return arguments_; }
 
     // "exec sp_x 1, 'abc', 0x0AFF"; with outputs, the three-line batch "declare @x int",
-    // "exec sp_x 1, @x out", "select @x". A null renders as the empty literal the older
-    // programs wrote for a missing text or date, and as NULL otherwise.
+    // "exec sp_x 1, @x out", "select @x". A null renders as the empty literal of a
+    // missing text or date, and as NULL otherwise.
     QString statement_text() const;
     // "SELECT * FROM sp_x(?, ?)", one marker per input.
     QString bound_sql() const;

@@ -9,7 +9,7 @@ namespace {
 
 QWidget* message_parent() { return QApplication::activeWindow(); }
 
-// The older programs wrote CR LF inside their texts.
+// Message texts carry CR LF line breaks.
 QString displayed(const QString& text) {
     QString result = text;
     return result.replace(QLatin1String("\r\n"), QLatin1String("\n"));

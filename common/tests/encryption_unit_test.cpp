@@ -28,8 +28,8 @@ QString encrypt(const QString& input, const QString& key = {}) {
 
 } // namespace
 
-// Values worked out by hand from seed 0x10 and "abc", so that files written by the older
-// programs keep decrypting (a round trip alone would not notice a shifted key position).
+// Values worked out by hand from seed 0x10 and "abc", so that values already stored in
+// configuration files keep decrypting (a round trip alone would not notice a shifted key position).
 TEST(TWrenEncryption, DecryptsKnownValues) {
     struct known_value {
         QString cipher;

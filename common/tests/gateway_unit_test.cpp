@@ -16,7 +16,7 @@ std::string text_of(const QString& text) {
 
 } // namespace
 
-TEST(GatewayLiterals, RenderAsTheOlderStatementsWroteThem) {
+TEST(GatewayLiterals, RenderAsReadableStatementTexts) {
     EXPECT_EQ(to_hex_literal(QByteArray("\x00\x0a\xff", 3)), "0x000AFF");
     EXPECT_EQ(to_hex_literal({}), "0x");
     EXPECT_EQ(sql_date_literal(QDate(2007, 3, 2)), "'2007/03/02'");
