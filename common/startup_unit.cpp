@@ -198,6 +198,13 @@ void TStartup::show_main_window(Tmain_form& window, const std::function<void()>&
     if (profile_.reconnects && logs_)
         watch_for_lost_link(*logs_, data_module_->Database1);
     window.set_caption();
+    // A first size that uses the work area: the day sheet and the chart need the room. The
+    // window never starts larger than the screen, nor smaller than its own layout wants.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.resize(window.sizeHint().expandedTo(area.size() * 0.9).boundedTo(area.size()));
+        window.move(area.center() - window.rect().center());
+    }
     window.show();
     if (build_ink_controls) {
         try {
