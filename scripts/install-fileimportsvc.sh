@@ -37,8 +37,9 @@ enables and starts the service when systemd runs on this computer.
   --root DIR           stage every file under DIR (for packaging): no account is
                        made, files get the account as owner only when it exists
                        here, and systemctl is not called
-  --uninstall          remove the unit and the program; the watched folder with its
-                       files, impo_file.ini and the log stay
+  --uninstall          remove the unit and the program (found through the unit);
+                       the watched folder with its files, impo_file.ini and the log
+                       stay
   -h, --help           show this text
 
 The data source: the service's account has no home folder, so it reads only system
@@ -130,6 +131,12 @@ check_path --prefix "$prefix"
 check_path --folder "$folder"
 check_path --config-dir "$config_dir"
 [ "$folder" != / ] || die "--folder cannot be /"
+# The service has a /tmp of its own (PrivateTmp), so nothing of it may live in the shared one.
+for path in "$prefix" "$folder" "$config_dir"; do
+  case $path/ in
+    /tmp/*|/var/tmp/*) die "$path is in /tmp or /var/tmp, which the service does not see" ;;
+  esac
+done
 [[ $account =~ ^[a-z_][a-z0-9_-]{0,31}$ ]] || die "--account is not a valid account name: '$account'"
 [[ $dsn =~ ^[A-Za-z0-9_.-]+$ ]] || die "--dsn may hold letters, digits and _ . - only: '$dsn'"
 [ -z "$login" ] || [[ $login =~ ^[A-Za-z0-9_.@-]+$ ]] ||
@@ -166,13 +173,22 @@ ini_dest=$root$config_dir/impo_file.ini
 log_dir=/var/log/quillchart-fileimport
 
 if [ "$uninstall" -eq 1 ]; then
+  # The installed unit says where the program and the folders are.
+  if [ -f "$unit_dest" ]; then
+    installed=$(sed -n 's/^ExecStart=//p' "$unit_dest" | head -n 1)
+    [[ $installed != */bin/fileimportsvc ]] || binary_dest=$root$installed
+    installed=$(sed -n 's/^Environment=QUILLCHART_CONFIG_DIR=//p' "$unit_dest" | head -n 1)
+    [ -z "$installed" ] || ini_dest=$root$installed/impo_file.ini
+    installed=$(sed -n 's/^ReadWritePaths=//p' "$unit_dest" | head -n 1)
+    [ -z "$installed" ] || folder=$installed
+  fi
   if [ "$systemd_running" -eq 1 ]; then
     systemctl disable --now "$unit_name" 2>/dev/null || true
   fi
   rm -f "$unit_dest" "$binary_dest"
   [ "$systemd_running" -eq 0 ] || systemctl daemon-reload
   echo "Removed $unit_dest and $binary_dest."
-  echo "Kept: the watched folder and its files, $ini_dest and $log_dir."
+  echo "Kept: the watched folder $root$folder and its files, $ini_dest and $log_dir."
   exit 0
 fi
 

@@ -183,7 +183,9 @@ TEST_F(Install, StagesEveryFileWithItsModeAndTheEncryptedPassword) {
 // --replace-config writes it anew; --uninstall takes the unit and program and leaves the
 // folder, its files and the INI.
 TEST_F(Install, KeepsTheIniAndTheFolderAcrossRunsAndUninstall) {
-    ASSERT_EQ(install({QStringLiteral("--login"), QStringLiteral("office_x"), QStringLiteral("--password-stdin")},
+    const QStringList prefix{QStringLiteral("--prefix"), QStringLiteral("/opt/qc")};
+    ASSERT_EQ(install(prefix + QStringList{QStringLiteral("--login"), QStringLiteral("office_x"),
+                                           QStringLiteral("--password-stdin")},
                       "first\n").exit_code, 0);
     {
         QFile ini(ini_path());
@@ -199,17 +201,17 @@ TEST_F(Install, KeepsTheIniAndTheFolderAcrossRunsAndUninstall) {
         file.write("%PDF-1.4 waiting");
     }
 
-    const run_result again = install({});
+    const run_result again = install(prefix);
     ASSERT_EQ(again.exit_code, 0) << again.err.toStdString();
     EXPECT_EQ(file_bytes(ini_path()), edited);
     EXPECT_EQ(status_of(ini_path()).mode, 0600u); // read access is narrowed again
 
-    const run_result other_folder = install({QStringLiteral("--folder"), QStringLiteral("/srv/other")});
+    const run_result other_folder = install(prefix + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/other")});
     EXPECT_NE(other_folder.exit_code, 0);
     EXPECT_TRUE(other_folder.err.contains(QStringLiteral("--replace-config"))) << other_folder.err.toStdString();
     EXPECT_EQ(file_bytes(ini_path()), edited);
 
-    ASSERT_EQ(install({QStringLiteral("--replace-config"), QStringLiteral("--login"), QStringLiteral("office_y"),
+    ASSERT_EQ(install(prefix + QStringList{QStringLiteral("--replace-config"), QStringLiteral("--login"), QStringLiteral("office_y"),
                        QStringLiteral("--folder"), QStringLiteral("/srv/other"), QStringLiteral("--password-stdin")},
                       "second\n").exit_code, 0);
     Timpo_files_CFG cfg;
@@ -221,10 +223,12 @@ TEST_F(Install, KeepsTheIniAndTheFolderAcrossRunsAndUninstall) {
     EXPECT_EQ(cfg.source_folder, QStringLiteral("/srv/other"));
     EXPECT_TRUE(QString::fromUtf8(file_bytes(unit_path())).contains(QStringLiteral("\nReadWritePaths=/srv/other\n")));
 
+    // The unit tells where the program is; no --prefix needed.
+    ASSERT_TRUE(QFileInfo::exists(staged(QStringLiteral("/opt/qc/bin/fileimportsvc"))));
     const run_result removed = install({QStringLiteral("--uninstall")});
     ASSERT_EQ(removed.exit_code, 0) << removed.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(unit_path()));
-    EXPECT_FALSE(QFileInfo::exists(staged(QStringLiteral("/usr/local/bin/fileimportsvc"))));
+    EXPECT_FALSE(QFileInfo::exists(staged(QStringLiteral("/opt/qc/bin/fileimportsvc"))));
     EXPECT_TRUE(QFileInfo::exists(ini_path()));
     EXPECT_EQ(file_bytes(dropped), QByteArray("%PDF-1.4 waiting"));
 }
@@ -241,6 +245,8 @@ TEST_F(Install, RefusesBadInputWithoutStagingAnything) {
         {login + QStringList{QStringLiteral("--folder"), QStringLiteral("srv/import")}, "pw\n", QStringLiteral("absolute path")},
         {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/../etc")}, "pw\n", QStringLiteral("absolute path")},
         {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/in box")}, "pw\n", QStringLiteral("absolute path")},
+        // The service has a private /tmp.
+        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/tmp/import")}, "pw\n", QStringLiteral("/tmp")},
         {login + QStringList{QStringLiteral("--types"), QStringLiteral("pdf,exe")}, "pw\n", QStringLiteral("--types")},
         {login + QStringList{QStringLiteral("--account"), QStringLiteral("Root;x")}, "pw\n", QStringLiteral("--account")},
         {QStringList{QStringLiteral("--login"), QStringLiteral("a'b")}, "pw\n", QStringLiteral("--login")},
