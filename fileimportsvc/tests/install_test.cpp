@@ -285,13 +285,26 @@ TEST(EncryptPassword, PrintsOnlyTheEncryptedTextAndRefusesEmptyInput) {
     EXPECT_TRUE(on_command_line.err.contains(QStringLiteral("standard input")));
 }
 
-// The staged program with the staged INI reaches the test run's server through its data
-// source and stores a dropped file; its log goes to QUILLCHART_LOG_DIR, not beside the INI.
+// The staged program with the staged INI reaches the test run's server through the staged
+// system data source alone (no user data source) and stores a dropped file; its log goes to
+// QUILLCHART_LOG_DIR, not beside the INI.
 TEST_F(Install, StagedServiceStoresAFileWithTheStagedSettings) {
     const auto& env = test_environment();
-    ASSERT_EQ(install({QStringLiteral("--login"), env.office.login, QStringLiteral("--dsn"), env.dsn,
-                       QStringLiteral("--password-stdin")},
-                      (env.office.password + u'\n').toUtf8()).exit_code, 0);
+    const QString dsn = QStringLiteral("qc_system_dsn");
+    const run_result result = install({QStringLiteral("--login"), env.office.login, QStringLiteral("--dsn"), dsn,
+                                       QStringLiteral("--system-dsn"), QStringLiteral("--data-dir"), env.data_dir,
+                                       QStringLiteral("--password-stdin")},
+                                      (env.office.password + u'\n').toUtf8());
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    const ini_file odbc(staged(QStringLiteral("/etc/odbc.ini")));
+    EXPECT_EQ(odbc.read_integer(dsn, QStringLiteral("Port"), 0), env.port);
+    EXPECT_EQ(odbc.read_string(dsn, QStringLiteral("Protocol"), {}), QStringLiteral("7.4-2"));
+    for (const QString& key : {QStringLiteral("UID"), QStringLiteral("Username"), QStringLiteral("PWD"),
+                               QStringLiteral("Password")})
+        EXPECT_FALSE(odbc.value_exists(dsn, key)) << key.toStdString();
+    // The driver as the test run registers it; the data source only from the staged file.
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini"),
+                            staged(QStringLiteral("/etc/odbcinst.ini"))));
     // The INI names the folder as installed (/srv/...); here it is the staged one.
     const QString config = dir_.filePath(QStringLiteral("config"));
     const QString logs = dir_.filePath(QStringLiteral("logs"));
@@ -317,6 +330,8 @@ TEST_F(Install, StagedServiceStoresAFileWithTheStagedSettings) {
     QProcessEnvironment process_env = QProcessEnvironment::systemEnvironment();
     process_env.insert(QStringLiteral("QUILLCHART_CONFIG_DIR"), config);
     process_env.insert(QStringLiteral("QUILLCHART_LOG_DIR"), logs);
+    process_env.insert(QStringLiteral("ODBCSYSINI"), staged(QStringLiteral("/etc")));
+    process_env.insert(QStringLiteral("ODBCINI"), dir_.filePath(QStringLiteral("no-user-sources.ini")));
     service.setProcessEnvironment(process_env);
     service.setStandardErrorFile(QProcess::nullDevice());
     service.start(staged(QStringLiteral("/usr/local/bin/fileimportsvc")), {});
