@@ -53,7 +53,7 @@ Where things go:
   CONFIG-DIR/impo_file.ini                 readable by the account and root only
   /var/log/quillchart-fileimport/impo_file.log  (and the journal:
                                            journalctl -u quillchart-fileimport)
-  FOLDER                                   owned by the account, mode 2770
+  FOLDER                                   owned by the account, mode 3770
 
 Accounts that drop files (a scanner's) join the account's group:
   usermod -aG quillchart-import SCANNER-ACCOUNT     (takes effect at its next login)
@@ -264,12 +264,13 @@ install -m 0755 "$binary" "$binary_dest"
 [ "$is_root" -eq 0 ] || chown root:root "$binary_dest"
 
 # The watched folder: the account's, writable by its group (the accounts that drop files),
-# setgid so that dropped files keep the group, nothing for anyone else.
+# setgid so that dropped files keep the group, sticky so that a dropping account removes
+# only its own files (the service, owning the folder, removes any), nothing for others.
 folder_dest=$root$folder
 [ ! -L "$folder_dest" ] || die "$folder_dest is a symbolic link; name the folder itself"
 mkdir -p "$folder_dest"
 give_to "$account:$account" "$folder_dest"
-chmod 2770 "$folder_dest"
+chmod 3770 "$folder_dest"
 
 # The configuration: impo_file.ini for the account and root only (the account's group
 # holds the dropping accounts, so it gets nothing).

@@ -102,7 +102,7 @@ protected:
 };
 
 // A first install stages the program, the unit for its prefix and account, the watched folder
-// (the account's, setgid, group-writable, nothing for others) and an INI for the account
+// (the account's, setgid, sticky, group-writable, nothing for others) and an INI for the account
 // alone whose password decrypts, as the service reads it, to the one given.
 TEST_F(Install, StagesEveryFileWithItsModeAndTheEncryptedPassword) {
     const QString password = QStringLiteral("Sé cret;=pw#1 ");
@@ -120,7 +120,7 @@ TEST_F(Install, StagesEveryFileWithItsModeAndTheEncryptedPassword) {
     EXPECT_EQ(binary.mode, 0755u);
 
     const file_status folder = status_of(staged(QStringLiteral("/srv/quillchart/import")));
-    EXPECT_EQ(folder.mode, mode_t(S_ISGID | 0770));
+    EXPECT_EQ(folder.mode, mode_t(S_ISGID | S_ISVTX | 0770));
     const file_status ini = status_of(ini_path());
     EXPECT_EQ(ini.mode, 0600u);
     if (!account_.isEmpty()) {
