@@ -16,9 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +90,9 @@ protected:
     }
 
     QString staged(const QString& path) const { return root_ + path; }
-    QString ini_path() const { return staged(QStringLiteral("/etc/quillchart/fileimport/impo_file.ini")); }
+    QString ini_path() const {
+        return staged(QStringLiteral("/etc/quillchart/fileimport/impo_file.ini"));
+    }
     QString unit_path() const {
         return staged(QStringLiteral("/etc/systemd/system/quillchart-fileimport.service"));
     }
@@ -139,11 +140,12 @@ TEST_F(Install, StagesEveryFileWithItsModeAndTheEncryptedPassword) {
     EXPECT_EQ(cfg.source_folder, QStringLiteral("/srv/quillchart/import"));
     EXPECT_EQ(cfg.user_name, QStringLiteral("office_x"));
     EXPECT_EQ(cfg.database_name, QStringLiteral("qc_main"));
-    EXPECT_EQ(cfg.extensions(), (QStringList{QStringLiteral("JPG"), QStringLiteral("JPEG"),
-                                             QStringLiteral("PDF")}));
+    EXPECT_EQ(cfg.extensions(),
+              (QStringList{QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("PDF")}));
     // Under the default key the same text does not give the password back.
     const ini_file raw(ini_path());
-    const QString encrypted = raw.read_string(QStringLiteral("cfg"), QStringLiteral("password"), {});
+    const QString encrypted =
+        raw.read_string(QStringLiteral("cfg"), QStringLiteral("password"), {});
     QString under_default;
     try {
         under_default = TWrenEncryption(Timpo_files_CFG::default_encryption_key).decrypt(encrypted);
@@ -156,7 +158,8 @@ TEST_F(Install, StagesEveryFileWithItsModeAndTheEncryptedPassword) {
     const QString account = account_.isEmpty() ? QStringLiteral("quillchart-import") : account_;
     for (const QString& line :
          {QStringLiteral("ExecStart=/opt/qc/bin/fileimportsvc"), QStringLiteral("User=") + account,
-          QStringLiteral("Group=") + account, QStringLiteral("ReadWritePaths=/srv/quillchart/import"),
+          QStringLiteral("Group=") + account,
+          QStringLiteral("ReadWritePaths=/srv/quillchart/import"),
           QStringLiteral("Environment=QUILLCHART_CONFIG_DIR=/etc/quillchart/fileimport"),
           QStringLiteral("LogsDirectory=quillchart-fileimport"),
           QStringLiteral("Environment=QUILLCHART_LOG_DIR=/var/log/quillchart-fileimport"),
@@ -171,7 +174,8 @@ TEST_F(Install, StagesEveryFileWithItsModeAndTheEncryptedPassword) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(QString(unit)
                   .replace(QStringLiteral("ExecStart=/opt/qc/bin/fileimportsvc"),
-                           QStringLiteral("ExecStart=") + staged(QStringLiteral("/opt/qc/bin/fileimportsvc")))
+                           QStringLiteral("ExecStart=") +
+                               staged(QStringLiteral("/opt/qc/bin/fileimportsvc")))
                   .toUtf8());
     out.close();
     const run_result verify = run(analyze, {QStringLiteral("verify"), copy});
@@ -186,7 +190,9 @@ TEST_F(Install, KeepsTheIniAndTheFolderAcrossRunsAndUninstall) {
     const QStringList prefix{QStringLiteral("--prefix"), QStringLiteral("/opt/qc")};
     ASSERT_EQ(install(prefix + QStringList{QStringLiteral("--login"), QStringLiteral("office_x"),
                                            QStringLiteral("--password-stdin")},
-                      "first\n").exit_code, 0);
+                      "first\n")
+                  .exit_code,
+              0);
     {
         QFile ini(ini_path());
         ASSERT_TRUE(ini.open(QIODevice::Append));
@@ -206,14 +212,20 @@ TEST_F(Install, KeepsTheIniAndTheFolderAcrossRunsAndUninstall) {
     EXPECT_EQ(file_bytes(ini_path()), edited);
     EXPECT_EQ(status_of(ini_path()).mode, 0600u); // read access is narrowed again
 
-    const run_result other_folder = install(prefix + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/other")});
+    const run_result other_folder =
+        install(prefix + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/other")});
     EXPECT_NE(other_folder.exit_code, 0);
-    EXPECT_TRUE(other_folder.err.contains(QStringLiteral("--replace-config"))) << other_folder.err.toStdString();
+    EXPECT_TRUE(other_folder.err.contains(QStringLiteral("--replace-config")))
+        << other_folder.err.toStdString();
     EXPECT_EQ(file_bytes(ini_path()), edited);
 
-    ASSERT_EQ(install(prefix + QStringList{QStringLiteral("--replace-config"), QStringLiteral("--login"), QStringLiteral("office_y"),
-                       QStringLiteral("--folder"), QStringLiteral("/srv/other"), QStringLiteral("--password-stdin")},
-                      "second\n").exit_code, 0);
+    ASSERT_EQ(install(prefix + QStringList{QStringLiteral("--replace-config"),
+                                           QStringLiteral("--login"), QStringLiteral("office_y"),
+                                           QStringLiteral("--folder"), QStringLiteral("/srv/other"),
+                                           QStringLiteral("--password-stdin")},
+                      "second\n")
+                  .exit_code,
+              0);
     Timpo_files_CFG cfg;
     QString error;
     ASSERT_TRUE(cfg.load(ini_path(), error));
@@ -221,7 +233,8 @@ TEST_F(Install, KeepsTheIniAndTheFolderAcrossRunsAndUninstall) {
     EXPECT_EQ(cfg.password, QStringLiteral("second"));
     EXPECT_EQ(cfg.checking_time, 3);
     EXPECT_EQ(cfg.source_folder, QStringLiteral("/srv/other"));
-    EXPECT_TRUE(QString::fromUtf8(file_bytes(unit_path())).contains(QStringLiteral("\nReadWritePaths=/srv/other\n")));
+    EXPECT_TRUE(QString::fromUtf8(file_bytes(unit_path()))
+                    .contains(QStringLiteral("\nReadWritePaths=/srv/other\n")));
 
     // The unit tells where the program is; no --prefix needed.
     ASSERT_TRUE(QFileInfo::exists(staged(QStringLiteral("/opt/qc/bin/fileimportsvc"))));
@@ -235,26 +248,37 @@ TEST_F(Install, KeepsTheIniAndTheFolderAcrossRunsAndUninstall) {
 
 // What the script refuses, before anything is staged.
 TEST_F(Install, RefusesBadInputWithoutStagingAnything) {
-    const QStringList login{QStringLiteral("--login"), QStringLiteral("office_x"), QStringLiteral("--password-stdin")};
+    const QStringList login{QStringLiteral("--login"), QStringLiteral("office_x"),
+                            QStringLiteral("--password-stdin")};
     struct refusal {
         QStringList arguments;
         QByteArray input;
         QString message;
     };
     const std::vector<refusal> cases = {
-        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("srv/import")}, "pw\n", QStringLiteral("absolute path")},
-        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/../etc")}, "pw\n", QStringLiteral("absolute path")},
-        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/in box")}, "pw\n", QStringLiteral("absolute path")},
+        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("srv/import")}, "pw\n",
+         QStringLiteral("absolute path")},
+        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/../etc")}, "pw\n",
+         QStringLiteral("absolute path")},
+        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/srv/in box")}, "pw\n",
+         QStringLiteral("absolute path")},
         // The service has a private /tmp.
-        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/tmp/import")}, "pw\n", QStringLiteral("/tmp")},
-        {login + QStringList{QStringLiteral("--types"), QStringLiteral("pdf,exe")}, "pw\n", QStringLiteral("--types")},
-        {login + QStringList{QStringLiteral("--account"), QStringLiteral("Root;x")}, "pw\n", QStringLiteral("--account")},
-        {QStringList{QStringLiteral("--login"), QStringLiteral("a'b")}, "pw\n", QStringLiteral("--login")},
+        {login + QStringList{QStringLiteral("--folder"), QStringLiteral("/tmp/import")}, "pw\n",
+         QStringLiteral("/tmp")},
+        {login + QStringList{QStringLiteral("--types"), QStringLiteral("pdf,exe")}, "pw\n",
+         QStringLiteral("--types")},
+        {login + QStringList{QStringLiteral("--account"), QStringLiteral("Root;x")}, "pw\n",
+         QStringLiteral("--account")},
+        {QStringList{QStringLiteral("--login"), QStringLiteral("a'b")}, "pw\n",
+         QStringLiteral("--login")},
         {QStringList{QStringLiteral("--password-stdin")}, "pw\n", QStringLiteral("--login")},
         {login, "\n", QStringLiteral("no password")},
         // No terminal and no --password-stdin: the password is not taken from a pipe unasked.
-        {QStringList{QStringLiteral("--login"), QStringLiteral("office_x")}, "pw\n", QStringLiteral("--password-stdin")},
-        {QStringList{QStringLiteral("--password"), QStringLiteral("pw")}, {}, QStringLiteral("unknown option")},
+        {QStringList{QStringLiteral("--login"), QStringLiteral("office_x")}, "pw\n",
+         QStringLiteral("--password-stdin")},
+        {QStringList{QStringLiteral("--password"), QStringLiteral("pw")},
+         {},
+         QStringLiteral("unknown option")},
     };
     for (const refusal& item : cases) {
         const run_result result = install(item.arguments, item.input);
@@ -271,14 +295,17 @@ TEST(EncryptPassword, PrintsOnlyTheEncryptedTextAndRefusesEmptyInput) {
     ASSERT_TRUE(dir.isValid());
     const QString program = QStringLiteral(QC_FILEIMPORTSVC);
     const QString missing_ini = dir.filePath(QStringLiteral("none.ini"));
-    const run_result good = run(program, {QStringLiteral("--encrypt-password"), missing_ini}, "open sesame\r\n");
+    const run_result good =
+        run(program, {QStringLiteral("--encrypt-password"), missing_ini}, "open sesame\r\n");
     ASSERT_EQ(good.exit_code, 0) << good.err.toStdString();
-    EXPECT_FALSE(good.out.contains(QStringLiteral("sesame")) || good.err.contains(QStringLiteral("sesame")));
+    EXPECT_FALSE(good.out.contains(QStringLiteral("sesame")) ||
+                 good.err.contains(QStringLiteral("sesame")));
     EXPECT_EQ(TWrenEncryption(Timpo_files_CFG::default_encryption_key).decrypt(good.out.trimmed()),
               QStringLiteral("open sesame"));
 
     for (const QByteArray& input : {QByteArray(), QByteArray("\n"), QByteArray("\xff\xfe\n")})
-        EXPECT_EQ(run(program, {QStringLiteral("--encrypt-password"), missing_ini}, input).exit_code, 2);
+        EXPECT_EQ(
+            run(program, {QStringLiteral("--encrypt-password"), missing_ini}, input).exit_code, 2);
     const run_result on_command_line =
         run(program, {QStringLiteral("--encrypt-password"), missing_ini, QStringLiteral("secret")});
     EXPECT_EQ(on_command_line.exit_code, 2);
@@ -291,16 +318,17 @@ TEST(EncryptPassword, PrintsOnlyTheEncryptedTextAndRefusesEmptyInput) {
 TEST_F(Install, StagedServiceStoresAFileWithTheStagedSettings) {
     const auto& env = test_environment();
     const QString dsn = QStringLiteral("qc_system_dsn");
-    const run_result result = install({QStringLiteral("--login"), env.office.login, QStringLiteral("--dsn"), dsn,
-                                       QStringLiteral("--system-dsn"), QStringLiteral("--data-dir"), env.data_dir,
-                                       QStringLiteral("--password-stdin")},
-                                      (env.office.password + u'\n').toUtf8());
+    const run_result result =
+        install({QStringLiteral("--login"), env.office.login, QStringLiteral("--dsn"), dsn,
+                 QStringLiteral("--system-dsn"), QStringLiteral("--data-dir"), env.data_dir,
+                 QStringLiteral("--password-stdin")},
+                (env.office.password + u'\n').toUtf8());
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     const ini_file odbc(staged(QStringLiteral("/etc/odbc.ini")));
     EXPECT_EQ(odbc.read_integer(dsn, QStringLiteral("Port"), 0), env.port);
     EXPECT_EQ(odbc.read_string(dsn, QStringLiteral("Protocol"), {}), QStringLiteral("7.4-2"));
-    for (const QString& key : {QStringLiteral("UID"), QStringLiteral("Username"), QStringLiteral("PWD"),
-                               QStringLiteral("Password")})
+    for (const QString& key : {QStringLiteral("UID"), QStringLiteral("Username"),
+                               QStringLiteral("PWD"), QStringLiteral("Password")})
         EXPECT_FALSE(odbc.value_exists(dsn, key)) << key.toStdString();
     // The driver as the test run registers it; the data source only from the staged file.
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini"),
@@ -319,7 +347,8 @@ TEST_F(Install, StagedServiceStoresAFileWithTheStagedSettings) {
         QString error;
         ASSERT_TRUE(ini.save(error)) << error.toStdString();
     }
-    const QString name = QStringLiteral("inst%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString name = QStringLiteral("inst%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                      QLatin1Char('0'));
     {
         QFile file(folder + u'/' + name + QStringLiteral(".pdf"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -331,14 +360,16 @@ TEST_F(Install, StagedServiceStoresAFileWithTheStagedSettings) {
     process_env.insert(QStringLiteral("QUILLCHART_CONFIG_DIR"), config);
     process_env.insert(QStringLiteral("QUILLCHART_LOG_DIR"), logs);
     process_env.insert(QStringLiteral("ODBCSYSINI"), staged(QStringLiteral("/etc")));
-    process_env.insert(QStringLiteral("ODBCINI"), dir_.filePath(QStringLiteral("no-user-sources.ini")));
+    process_env.insert(QStringLiteral("ODBCINI"),
+                       dir_.filePath(QStringLiteral("no-user-sources.ini")));
     service.setProcessEnvironment(process_env);
     service.setStandardErrorFile(QProcess::nullDevice());
     service.start(staged(QStringLiteral("/usr/local/bin/fileimportsvc")), {});
     ASSERT_TRUE(service.waitForStarted());
     QElapsedTimer timer;
     timer.start();
-    while (QFileInfo::exists(folder + u'/' + name + QStringLiteral(".pdf")) && timer.elapsed() < 20000)
+    while (QFileInfo::exists(folder + u'/' + name + QStringLiteral(".pdf")) &&
+           timer.elapsed() < 20000)
         QThread::msleep(100);
     service.terminate();
     service.waitForFinished(30000);
@@ -350,8 +381,10 @@ TEST_F(Install, StagedServiceStoresAFileWithTheStagedSettings) {
     db.open();
     result_set rows;
     QString reason;
-    ASSERT_TRUE(db.open_query(procedure_call(QStringLiteral("sp_imported_files_select_waiting_list")),
-                              rows, QString(), reason)) << reason.toStdString();
+    ASSERT_TRUE(
+        db.open_query(procedure_call(QStringLiteral("sp_imported_files_select_waiting_list")), rows,
+                      QString(), reason))
+        << reason.toStdString();
     int file_id = -1;
     for (int row = 0; row < rows.row_count(); ++row)
         if (rows.value(row, QStringLiteral("file_name")).toString() == name)
@@ -359,12 +392,14 @@ TEST_F(Install, StagedServiceStoresAFileWithTheStagedSettings) {
     EXPECT_GE(file_id, 0);
     if (file_id >= 0) {
         procedure_call call(QStringLiteral("sp_imported_files_delete"));
-        call.integer(file_id, QStringLiteral("@file_id")).output(QStringLiteral("@str_result"), sql_type::text);
+        call.integer(file_id, QStringLiteral("@file_id"))
+            .output(QStringLiteral("@str_result"), sql_type::text);
         db.run_procedure(call, QString(), reason);
     }
 
     const QString log = QString::fromUtf8(file_bytes(logs + QStringLiteral("/impo_file.log")));
-    EXPECT_TRUE(log.contains(QStringLiteral("File Importer Service started."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("File Importer Service started.")))
+        << log.toStdString();
     EXPECT_FALSE(log.contains(env.office.password));
     EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/impo_file.log")));
 }
