@@ -10,7 +10,7 @@ endif
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all deps configure build test demo demo-claimbridge clean
+.PHONY: all deps configure build test demo demo-claimbridge install-fileimportsvc clean
 
 all: build
 
@@ -33,6 +33,23 @@ demo: build
 
 demo-claimbridge: build
 	@scripts/demo-claimbridge.sh $(BUILD_DIR)
+
+# The file import service as a systemd service of its own account (see
+# scripts/install-fileimportsvc.sh --help): make install-fileimportsvc IMPORT_LOGIN=office1
+PREFIX ?= /usr/local
+# IMPORT_FOLDER empty: /srv/quillchart/import, or the folder of an impo_file.ini already there
+IMPORT_FOLDER ?=
+IMPORT_CONFIG_DIR ?= /etc/quillchart/fileimport
+IMPORT_LOGIN ?=
+IMPORT_DSN ?= quillchart
+IMPORT_ARGS ?=
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+
+install-fileimportsvc: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target fileimportsvc quillchart-db
+	$(SUDO) scripts/install-fileimportsvc.sh --build-dir $(BUILD_DIR) --prefix $(PREFIX) \
+	  $(if $(IMPORT_FOLDER),--folder $(IMPORT_FOLDER)) --config-dir $(IMPORT_CONFIG_DIR) --dsn $(IMPORT_DSN) \
+	  $(if $(IMPORT_LOGIN),--login $(IMPORT_LOGIN)) $(IMPORT_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -27,6 +27,8 @@ packages=(
   xvfb xauth poppler-utils
   # the scanning program of the scanned documents tests: scanimage with SANE's test device
   sane-utils
+  # systemd-analyze, which checks the file import service's unit in the installer's test
+  systemd
   # the local SMTP server of the e-mail tests; a second RTF reader for interoperability tests
   python3-aiosmtpd unrtf
 )

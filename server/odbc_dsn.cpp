@@ -21,11 +21,9 @@ namespace {
     throw AdminError(QStringLiteral("Cannot write the ODBC data source (%1): %2").arg(step, detail));
 }
 
-} // namespace
-
-void write_user_data_source(const PostgresDataSource& source) {
+void write_data_source(const PostgresDataSource& source, UWORD mode) {
     const QByteArray name = source.name.toUtf8();
-    if (!SQLSetConfigMode(ODBC_USER_DSN))
+    if (!SQLSetConfigMode(mode))
         fail(QStringLiteral("configuration mode"));
     if (!SQLWriteDSNToIni(name.constData(), source.driver.toUtf8().constData()))
         fail(QStringLiteral("data source"));
@@ -48,6 +46,16 @@ void write_user_data_source(const PostgresDataSource& source) {
         if (!SQLWritePrivateProfileString(name.constData(), key, value.toUtf8().constData(), "odbc.ini"))
             fail(QString::fromLatin1(key));
     SQLSetConfigMode(ODBC_BOTH_DSN);
+}
+
+} // namespace
+
+void write_user_data_source(const PostgresDataSource& source) {
+    write_data_source(source, ODBC_USER_DSN);
+}
+
+void write_system_data_source(const PostgresDataSource& source) {
+    write_data_source(source, ODBC_SYSTEM_DSN);
 }
 
 } // namespace quillchart::server

@@ -20,4 +20,8 @@ struct PostgresDataSource {
 // Throws AdminError with the installer's message.
 void write_user_data_source(const PostgresDataSource& source);
 
+// The same as a system data source (odbc.ini in ODBCSYSINI, /etc by default), which every
+// account of the computer sees: for services whose account has no home folder.
+void write_system_data_source(const PostgresDataSource& source);
+
 } // namespace quillchart::server

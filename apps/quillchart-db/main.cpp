@@ -44,7 +44,10 @@ const char* const help_text = R"(Commands:
               data. Their passwords are generated and kept in demo-logins.txt in
               the data folder, readable by its owner only.
   demo-logins Print the demo users and their passwords.
-  write-dsn   Write the ODBC data source again (name from --dsn).
+  write-dsn   Write the ODBC data source again (name from --dsn). With --system it
+              is written as a system data source (/etc/odbc.ini) for the server of
+              the data folder, so that service accounts without a home folder, such
+              as fileimportsvc's, reach it too; it holds no login or password.
   audit       Check the database against the security model; exit 1 on a finding.
   network     Open the server to the practice's network: --listen ADDRESS (an
               address of this computer) --allow NETWORK (such as 192.168.1.0/24).
@@ -346,7 +349,18 @@ int run(const QCommandLineParser& parser) {
         return 0;
     }
     if (command == QLatin1String("write-dsn")) {
-        write_user_data_source({dsn, QStringLiteral("127.0.0.1"), cluster.port(), cluster.database()});
+        const PostgresDataSource source{dsn, QStringLiteral("127.0.0.1"), cluster.port(),
+                                        cluster.database()};
+        if (!parser.isSet(QStringLiteral("system"))) {
+            write_user_data_source(source);
+            return 0;
+        }
+        if (!cluster.is_initialised())
+            throw AdminError(QStringLiteral("No server in %1; name its data folder with --data-dir.")
+                                 .arg(cluster.data_dir()));
+        write_system_data_source(source);
+        out() << "System ODBC data source \"" << dsn << "\": 127.0.0.1 port " << cluster.port()
+              << ", database " << cluster.database() << Qt::endl;
         return 0;
     }
     if (command == QLatin1String("audit")) {
@@ -491,6 +505,7 @@ int main(int argc, char* argv[]) {
          QStringLiteral("port"), QStringLiteral("55432")},
         {QStringLiteral("admin-login"), QStringLiteral("init: the first administrator's login."),
          QStringLiteral("name"), QStringLiteral("admin")},
+        {QStringLiteral("system"), QStringLiteral("write-dsn: a system data source.")},
         {QStringLiteral("password-stdin"), QStringLiteral("Read the new login's password from standard input.")},
         {QStringLiteral("login"), QStringLiteral("add-user: the login name."), QStringLiteral("name")},
         {QStringLiteral("kind"), QStringLiteral("add-user: 1, 2, 4 or 8; import-drugs: canada or us."),
