@@ -349,7 +349,8 @@ bool Timpo_files::import_file(const found_file& file, QStringList& messages) {
         return false;
     result_set outputs;
     QString reason;
-    if (!connection_.run_procedure(import_call(file.name, file.extension, content, mtime_ns(before)),
+    if (!connection_.run_procedure(import_call(file.name, file.extension, content,
+                                               mtime_ns(before)),
                                    QStringLiteral("Unable to import file : ") + path
                                        + QStringLiteral(".\r\nReason: "),
                                    reason, {}, &outputs)) {

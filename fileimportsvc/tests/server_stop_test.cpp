@@ -140,7 +140,8 @@ TEST(ServerStop, TheServiceKeepsItsFilesWhileTheServerIsAwayAndCarriesOnAfterwar
                     .toUtf8());
     std::map<QString, QByteArray> files; // "name.EXT" as stored -> bytes
     QStringList names;
-    const QStringList extensions = {QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("rtf")};
+    const QStringList extensions = {QStringLiteral("pdf"), QStringLiteral("jpg"),
+                                    QStringLiteral("rtf")};
     for (int i = 0; i < 120; ++i) {
         const QString name = QStringLiteral("batch-%1").arg(i, 3, 10, QLatin1Char('0'));
         const QString extension = extensions[i % extensions.size()];
@@ -150,8 +151,9 @@ TEST(ServerStop, TheServiceKeepsItsFilesWhileTheServerIsAwayAndCarriesOnAfterwar
         names << name + u'.' + extension;
     }
     auto left = [&] {
-        return int(std::count_if(names.begin(), names.end(),
-                                 [&](const QString& n) { return QFile::exists(folder + u'/' + n); }));
+        return int(std::count_if(names.begin(), names.end(), [&](const QString& n) {
+            return QFile::exists(folder + u'/' + n);
+        }));
     };
     auto log_text = [&] {
         QFile file(dir.filePath(QStringLiteral("impo_file.log")));
@@ -214,7 +216,8 @@ TEST(ServerStop, TheServiceKeepsItsFilesWhileTheServerIsAwayAndCarriesOnAfterwar
     ::kill(pid_t(service.processId()), SIGTERM);
     service.waitForFinished(30000);
 
-    auto database = server::LocalCluster(server.data_dir()).connect_superuser(QStringLiteral("quillchart"));
+    auto database =
+        server::LocalCluster(server.data_dir()).connect_superuser(QStringLiteral("quillchart"));
     std::map<QString, QString> stored;
     for (const QStringList& row : database->query(QStringLiteral(
              "SELECT file_name || '.' || file_extension, encode(sha256(content), 'hex') "
@@ -226,7 +229,8 @@ TEST(ServerStop, TheServiceKeepsItsFilesWhileTheServerIsAwayAndCarriesOnAfterwar
     for (const auto& [name, bytes] : files) {
         ASSERT_TRUE(stored.contains(name)) << "not stored: " << name.toStdString();
         EXPECT_EQ(stored.at(name),
-                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))
             << name.toStdString();
     }
     for (const QString& line : figures)
