@@ -242,12 +242,18 @@ Timpo_files::Timpo_files(const Timpo_files_CFG& cfg) : cfg_(cfg), scan_(cfg) {
 Timpo_files::~Timpo_files() { connection_.close(); }
 
 procedure_call Timpo_files::import_call(const QString& name, const QString& extension,
-                                        const QByteArray& content) {
+                                        const QByteArray& content,
+                                        std::optional<qint64> mtime_ns) {
     procedure_call call(QStringLiteral("sp_imported_files_import_file"));
     call.text(name, QStringLiteral("@name"))
         .text(extension, QStringLiteral("@extension"))
         .bytes(content, QStringLiteral("@content"))
-        .output(QStringLiteral("@already_stored"), sql_type::integer)
+        .integer(content.size(), QStringLiteral("@file_size"));
+    if (mtime_ns)
+        call.integer(*mtime_ns, QStringLiteral("@file_mtime_ns"));
+    else
+        call.null_value(sql_type::integer, QStringLiteral("@file_mtime_ns"));
+    call.output(QStringLiteral("@already_stored"), sql_type::integer)
         .output(QStringLiteral("@str_result"), sql_type::text);
     return call;
 }
@@ -343,7 +349,8 @@ bool Timpo_files::import_file(const found_file& file, QStringList& messages) {
         return false;
     result_set outputs;
     QString reason;
-    if (!connection_.run_procedure(import_call(file.name, file.extension, content),
+    if (!connection_.run_procedure(import_call(file.name, file.extension, content,
+                                               mtime_ns(before)),
                                    QStringLiteral("Unable to import file : ") + path
                                        + QStringLiteral(".\r\nReason: "),
                                    reason, {}, &outputs)) {

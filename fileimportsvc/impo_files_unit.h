@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace quillchart {
@@ -95,9 +96,13 @@ public:
     explicit Timpo_files(const Timpo_files_CFG& cfg);
     ~Timpo_files();
 
-    // The call that stores one file.
+    // The call that stores one file: its name and extension as on disk, its bytes, and its
+    // modification time (nanoseconds since 1970, UTC) as read. With the time, the server
+    // recognises this same folder entry when it was stored before but not removed; without
+    // it only the bytes waiting already are recognised.
     static procedure_call import_call(const QString& name, const QString& extension,
-                                      const QByteArray& content);
+                                      const QByteArray& content,
+                                      std::optional<qint64> mtime_ns = std::nullopt);
 
     // One scan: messages for the log; true when every step succeeded.
     bool scan(QStringList& messages);

@@ -3,6 +3,7 @@
 #include "common/encryption_unit.h"
 #include "common/gateway_unit.h"
 #include "fileimportsvc/impo_files_unit.h"
+#include "patients/tests/patient_test_support.h"
 #include "testing/test_environment.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,6 +304,79 @@ TEST_F(ServiceRun, TheServerRecognisesStoredBytesAndRefusesANameInUse) {
                                     QString(), reason));
     EXPECT_TRUE(reason.startsWith(QStringLiteral("There exists a file with same name."))) << reason.toStdString();
     EXPECT_EQ(stored_ids().size(), 1u);
+}
+
+// The service stopped after storing a file and before removing it, and the front desk filed
+// or deleted the waiting row before the service came back: the file left in the folder is
+// recognised as stored (also one whose bytes were waiting under another name) and removed,
+// with no second row. The same bytes dropped again as a new file are imported again.
+TEST_F(ServiceRun, AFileLeftAfterItsRowWasFiledOrDeletedIsNotImportedAgain) {
+    const int patient = test::add_patient(
+        *db_, test::new_patient(QStringLiteral("Intake") + test::unique_word(),
+                                QStringLiteral("Left") + test::unique_word(),
+                                test::user_id_of(test_environment().medical.login)));
+    const QString filed = token_ + QStringLiteral("-filed");
+    const QString deleted = token_ + QStringLiteral("-deleted");
+    const QString copy = token_ + QStringLiteral("-filed-copy");
+    const std::map<QString, QByteArray> bytes = {{filed, unique_bytes(token_, 1, 700)},
+                                                 {deleted, unique_bytes(token_, 2, 900)},
+                                                 {copy, {}}};
+    auto content = [&](const QString& name) { return bytes.at(name == copy ? filed : name); };
+    QStringList names;
+    // Each file as it was when the service stored it, still in the folder.
+    for (const QString& name : {filed, deleted, copy}) {
+        const QString path = folder_ + u'/' + name + QStringLiteral(".pdf");
+        write_file(path, content(name));
+        const timespec times[2] = {{1767323045, 123456789}, {1767323045, 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        result_set out;
+        QString reason;
+        ASSERT_TRUE(db_->run_procedure(
+            Timpo_files::import_call(name, QStringLiteral("pdf"), content(name),
+                                     qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec),
+            QString(), reason, {}, &out))
+            << reason.toStdString();
+        EXPECT_EQ(out.value(0, QStringLiteral("already_stored")).toInt(), name == copy ? 1 : 0);
+        names << name + QStringLiteral(".pdf");
+    }
+    std::map<QString, int> ids = stored_ids();
+    ASSERT_EQ(ids.size(), 2u);
+
+    QString reason;
+    procedure_call file_it(QStringLiteral("sp_imported_files_save_into_patient_file"));
+    file_it.integer(ids.at(filed + QStringLiteral(".PDF")))
+        .integer(patient)
+        .integer(2)
+        .text(QStringLiteral("FD"))
+        .date_time(QDateTime::currentDateTime())
+        .output(QStringLiteral("@str_result"), sql_type::text);
+    ASSERT_TRUE(db_->run_procedure(file_it, QString(), reason)) << reason.toStdString();
+    procedure_call delete_it(QStringLiteral("sp_imported_files_delete"));
+    delete_it.integer(ids.at(deleted + QStringLiteral(".PDF")))
+        .output(QStringLiteral("@str_result"), sql_type::text);
+    ASSERT_TRUE(db_->run_procedure(delete_it, QString(), reason)) << reason.toStdString();
+    ASSERT_TRUE(stored_ids().empty());
+
+    start_service();
+    ASSERT_TRUE(wait_until_taken(names, 30000));
+    QThread::msleep(1500); // another scan or two
+    EXPECT_TRUE(stored_ids().empty());
+    for (const QString& name : names)
+        EXPECT_TRUE(log_text().contains(QStringLiteral("Stored already, removed from the folder: ")
+                                        + name))
+            << name.toStdString();
+
+    // Dropped again: new files with a new modification time.
+    for (const QString& name : {filed, deleted})
+        write_file(folder_ + u'/' + name + QStringLiteral(".pdf"), content(name));
+    ASSERT_TRUE(wait_until_taken({filed + QStringLiteral(".pdf"), deleted + QStringLiteral(".pdf")},
+                                 30000));
+    ids = stored_ids();
+    ASSERT_EQ(ids.size(), 2u);
+    for (const QString& name : {filed, deleted})
+        EXPECT_EQ(stored_content(ids.at(name + QStringLiteral(".PDF"))), content(name));
 }
 
 } // namespace

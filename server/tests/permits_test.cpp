@@ -150,7 +150,7 @@ TEST(Permits, EveryFunctionOfAPermitAreaIsGovernedByAPermit) {
         "AND r.rolname IN ('quillchart_medical', 'quillchart_office', 'quillchart_sysadmin') "
         "AND p.proname ~ '^sp_(patient|appointment|day_sheet|out_period|bill|dx|vital|progress_note|"
         "rx|prescription|scanned_doc|document|search|pharmacy_(add|update|del|save)|"
-        "insurance_comp(any)?_(add|update|del|save)|transcription|report)' "
+        "insurance_comp(any)?_(add|update|del|save)|transcription|report|imported_files)' "
         "ORDER BY 2"));
     QStringList unmapped;
     for (const QStringList& row : rows)
