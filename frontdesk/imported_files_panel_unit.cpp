@@ -82,14 +82,21 @@ TImported_files_panel::TImported_files_panel(gateway_connection& connection, con
     Label_suggestion->setWordWrap(true);
     Button_use_suggestion = make_button(QStringLiteral("Button_use_suggestion"),
                                         QStringLiteral("Select Suggested Patient"), patient_box);
+    // The suggestion takes its own line: a long name wraps instead of being cut.
+    Label_suggestion->setMinimumHeight(2 * Label_suggestion->fontMetrics().lineSpacing() + 4);
+    patient_layout->addWidget(Label_suggestion);
     auto* suggestion_row = new QHBoxLayout;
-    suggestion_row->addWidget(Label_suggestion, 1);
+    suggestion_row->addStretch();
     suggestion_row->addWidget(Button_use_suggestion);
     patient_layout->addLayout(suggestion_row);
     Grid_patients = make_grid(QStringLiteral("Grid_patients"),
                               {QStringLiteral("Last Name"), QStringLiteral("First Name"),
                                QStringLiteral("File Id"), QStringLiteral("Date of Birth")},
                               patient_box);
+    Grid_patients->horizontalHeader()->setStretchLastSection(false);
+    Grid_patients->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Grid_patients->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    Grid_patients->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     patient_layout->addWidget(Grid_patients);
     left_layout->addWidget(patient_box, 3);
 

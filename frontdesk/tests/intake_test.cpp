@@ -163,6 +163,15 @@ private:
             window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
+    // A printed file kept beside the screenshots, to be looked at.
+    static void keep_printed(const QString& pdf, const QString& name) {
+        const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QFile::remove(folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+            QFile::copy(pdf, folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        }
+    }
+
     QTemporaryDir config_dir;
 };
 
@@ -396,6 +405,7 @@ void IntakeTest::imported_files_print_the_chosen_pages() {
     QCOMPARE(pages.size(), 2);
     QVERIFY(pages[0].contains(QStringLiteral("Line 1 of ") + word));
     QVERIFY(pages[1].contains(QStringLiteral("Line 90 of ") + word));
+    keep_printed(printed, QStringLiteral("imported-files-printed-rtf"));
     from = to = 2;
     print(letter);
     pages = pdf_page_texts(printed);
@@ -423,7 +433,8 @@ void IntakeTest::imported_files_print_the_chosen_pages() {
     QImage sheet = pdf_first_page(printed, 20);
     QCOMPARE(sheet.size(), QSize(170, 220));
     QVERIFY(qAbs(blue_run(sheet, 110) - 160) <= 2); // 8 inches: the page less its margins
-    QCOMPARE(blue_run(sheet, 30), 0);               // 16:9 keeps its shape, centred
+    QCOMPARE(blue_run(sheet, 30), 0);               // 3:2 keeps its shape, centred
+    keep_printed(printed, QStringLiteral("imported-files-printed-jpeg"));
     print(QStringLiteral("small_") + word + QStringLiteral(".jpg"));
     sheet = pdf_first_page(printed, 20);
     QVERIFY(qAbs(blue_run(sheet, 110) - 40) <= 2); // 192 pixels at 96 dpi: 2 inches
