@@ -2,6 +2,7 @@
 
 #include "common/messages_unit.h"
 #include "doctor/document_preview_unit.h"
+#include "frontdesk/external_pdf_unit.h"
 #include "text/rtf_unit.h"
 
 #include <QComboBox>
@@ -81,14 +82,21 @@ TImported_files_panel::TImported_files_panel(gateway_connection& connection, con
     Label_suggestion->setWordWrap(true);
     Button_use_suggestion = make_button(QStringLiteral("Button_use_suggestion"),
                                         QStringLiteral("Select Suggested Patient"), patient_box);
+    // The suggestion takes its own line: a long name wraps instead of being cut.
+    Label_suggestion->setMinimumHeight(2 * Label_suggestion->fontMetrics().lineSpacing() + 4);
+    patient_layout->addWidget(Label_suggestion);
     auto* suggestion_row = new QHBoxLayout;
-    suggestion_row->addWidget(Label_suggestion, 1);
+    suggestion_row->addStretch();
     suggestion_row->addWidget(Button_use_suggestion);
     patient_layout->addLayout(suggestion_row);
     Grid_patients = make_grid(QStringLiteral("Grid_patients"),
                               {QStringLiteral("Last Name"), QStringLiteral("First Name"),
                                QStringLiteral("File Id"), QStringLiteral("Date of Birth")},
                               patient_box);
+    Grid_patients->horizontalHeader()->setStretchLastSection(false);
+    Grid_patients->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Grid_patients->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    Grid_patients->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     patient_layout->addWidget(Grid_patients);
     left_layout->addWidget(patient_box, 3);
 
@@ -121,7 +129,16 @@ TImported_files_panel::TImported_files_panel(gateway_connection& connection, con
     ComboBox_zoom->setCurrentIndex(3);
     zoom_row->addWidget(ComboBox_zoom);
     zoom_row->addStretch();
+    Button_print = make_button(QStringLiteral("Button_print"), QStringLiteral("Print"), right);
+    Button_show_pdf = make_button(QStringLiteral("Button_show_pdf"),
+                                  QStringLiteral("Open in PDF Viewer"), right);
+    zoom_row->addWidget(Button_print);
+    zoom_row->addWidget(Button_show_pdf);
     right_layout->addLayout(zoom_row);
+    Label_notice = new QLabel(right);
+    Label_notice->setObjectName(QStringLiteral("Label_notice"));
+    Label_notice->hide();
+    right_layout->addWidget(Label_notice);
     Preview = new TDocument_preview(right);
     Preview->setObjectName(QStringLiteral("Preview"));
     Preview->set_zoom(preview_zoom::page_width);
@@ -137,8 +154,16 @@ TImported_files_panel::TImported_files_panel(gateway_connection& connection, con
     connect(Button_delete, &QPushButton::clicked, this, [this] { delete_file(); });
     connect(ComboBox_zoom, &QComboBox::currentIndexChanged, this,
             [this](int index) { Preview->set_zoom(preview_zoom(std::max(0, index))); });
+    connect(Button_print, &QPushButton::clicked, this, [this] { print(); });
+    connect(Button_show_pdf, &QPushButton::clicked, this, [this] { show_pdf_external(); });
     Button_use_suggestion->setEnabled(false);
+    Button_print->setEnabled(false);
+    Button_show_pdf->setEnabled(false);
+    choose_printer = printer_dialog(this);
+    opener = std::make_unique<desktop_opener>();
 }
+
+TImported_files_panel::~TImported_files_panel() = default;
 
 void TImported_files_panel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -212,6 +237,9 @@ void TImported_files_panel::show_preview(int row) {
     suggested_.reset();
     Label_suggestion->setText(QStringLiteral("No patient suggested."));
     Button_use_suggestion->setEnabled(false);
+    shown_extension_.clear();
+    Button_print->setEnabled(false);
+    Button_show_pdf->setEnabled(false);
     if (row < 0 || row >= files_.row_count()) {
         show_message(QStringLiteral("no item selected"));
         return;
@@ -243,11 +271,16 @@ void TImported_files_panel::show_preview(int row) {
         } else if (extension == QLatin1String("PDF")) {
             Preview->show_document(pdf_document(content, QStringLiteral("Quillchart imported Doc.")));
             text = pdf_text(content);
+        } else {
+            throw std::runtime_error("files of this kind cannot be shown");
         }
+        shown_extension_ = extension;
+        Button_print->setEnabled(true);
     } catch (const std::exception& error) {
         show_message(QStringLiteral("Unable to show %1 file.\r\nReason: ").arg(extension)
                      + QString::fromUtf8(error.what()));
     }
+    Button_show_pdf->setEnabled(extension == QLatin1String("PDF"));
     if (patients_.empty())
         refresh_patients();
     suggested_ = suggest_patient({text, name}, patients_);
@@ -332,6 +365,53 @@ void TImported_files_panel::delete_file() {
         return;
     }
     refresh();
+}
+
+void TImported_files_panel::print() {
+    const preview_document* shown = Preview->document();
+    if (shown_extension_.isEmpty() || !shown)
+        return;
+    // RTF pages are the tabs; a picture or a one-page text is page 1; a PDF has its pages.
+    const int last_page = std::max(1, Preview->TabControl_pages->count());
+    const print_outcome outcome = print_document(*shown, last_page, choose_printer, Label_notice);
+    if (outcome.cancelled)
+        return;
+    if (outcome.printed)
+        show_information(QStringLiteral("Document sent to printer (") + outcome.printer_name
+                         + u')');
+    else
+        show_warning(QStringLiteral("Unable to print document.\r\nDocument sent to printer (")
+                     + outcome.printer_name + QStringLiteral(")\r\nError: ") + outcome.error);
+}
+
+void TImported_files_panel::show_pdf_external() {
+    const int row = selected_file_row();
+    if (row < 0) {
+        show_warning(QStringLiteral("no item selected"));
+        return;
+    }
+    const int file_id = files_.value(row, QStringLiteral("file_id")).toInt();
+    QString reason;
+    result_set detail;
+    if (!connection_.open_query(sp_imported_files_get_detail_call(file_id), detail, QString(), reason)) {
+        show_warning(is_permission_refusal(reason)
+                         ? QStringLiteral("Unable to save temporal file.\r\nYou do not have permission for this option.")
+                         : QStringLiteral("Unable to save temporal file.\r\nReason: ") + reason);
+        return;
+    }
+    const QByteArray content = detail.empty() ? QByteArray() : detail.value(0, 0).toByteArray();
+    if (content.isEmpty()) {
+        show_warning(QStringLiteral("The file is empty."));
+        return;
+    }
+    QString path;
+    if (!write_temporary_pdf(pdf_folder.isEmpty() ? external_pdf_folder() : pdf_folder, content,
+                             path, reason)) {
+        show_warning(QStringLiteral("Unable to save temporal file.Reason: ") + reason);
+        return;
+    }
+    if (!opener || !opener->open(path))
+        show_warning(QStringLiteral("Unable to open PDF file.\r\nReason: no program opened ") + path);
 }
 
 } // namespace quillchart

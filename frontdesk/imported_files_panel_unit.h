@@ -8,8 +8,10 @@
 #include "common/gateway_unit.h"
 #include "common/user_unit.h"
 #include "frontdesk/imported_files_unit.h"
+#include "frontdesk/intake_print_unit.h"
 
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
@@ -20,12 +22,14 @@ class QTableWidget;
 namespace quillchart {
 
 class TDocument_preview;
+class document_opener;
 
 class TImported_files_panel : public QWidget {
     Q_OBJECT
 public:
     TImported_files_panel(gateway_connection& connection, const TUser& user,
                           QWidget* parent = nullptr);
+    ~TImported_files_panel() override;
 
     void refresh();
     void refresh_patients();
@@ -34,6 +38,10 @@ public:
     void delete_file();
     // Selects the suggested patient in the list (nothing is filed).
     void use_suggestion();
+    // The printer dialog, then the shown document's chosen pages (pictures, texts and PDFs).
+    void print();
+    // The chosen PDF in the desktop's PDF viewer, through a private temporary file.
+    void show_pdf_external();
 
     std::optional<int> suggested_patient() const { return suggested_; }
     int selected_patient_id() const;
@@ -48,7 +56,17 @@ public:
     QPushButton* Button_save;
     QPushButton* Button_delete;
     QComboBox* ComboBox_zoom;
+    QPushButton* Button_print;
+    QPushButton* Button_show_pdf;
+    QLabel* Label_notice;
     TDocument_preview* Preview;
+
+    // Chooses the printer and pages; the printer dialog unless replaced.
+    printer_chooser choose_printer;
+    // Opens the PDF written for the external viewer; the desktop's program unless replaced.
+    std::unique_ptr<document_opener> opener;
+    // Where those PDFs are written; external_pdf_folder() unless replaced.
+    QString pdf_folder;
 
 protected:
     // The list is read each time the page comes into view.
@@ -63,6 +81,7 @@ private:
     result_set files_;
     std::vector<patient_choice> patients_;
     std::optional<int> suggested_;
+    QString shown_extension_;
 };
 
 // The text of a PDF's first pages (at most ten), empty when it cannot be read.

@@ -166,7 +166,14 @@ TScanned_doc_panel::TScanned_doc_panel(gateway_connection& connection, TCFG& cfg
     ComboBox_zoom->setCurrentIndex(3);
     zoom_row->addWidget(ComboBox_zoom);
     zoom_row->addStretch();
+    Button_print = new QPushButton(QStringLiteral("Print"), right);
+    Button_print->setObjectName(QStringLiteral("Button_print"));
+    zoom_row->addWidget(Button_print);
     right_layout->addLayout(zoom_row);
+    Label_notice = new QLabel(right);
+    Label_notice->setObjectName(QStringLiteral("Label_notice"));
+    Label_notice->hide();
+    right_layout->addWidget(Label_notice);
     PV_scanned_doc = new TDocument_preview(right);
     PV_scanned_doc->setObjectName(QStringLiteral("PV_scanned_doc"));
     PV_scanned_doc->set_zoom(preview_zoom::page_width);
@@ -183,6 +190,8 @@ TScanned_doc_panel::TScanned_doc_panel(gateway_connection& connection, TCFG& cfg
     connect(Button_import, &QPushButton::clicked, this, [this] { import_files(false); });
     connect(Button_import_flag, &QPushButton::clicked, this, [this] { import_files(true); });
     connect(Button_launch_scanner, &QPushButton::clicked, this, [this] { launch_scanner(); });
+    connect(Button_print, &QPushButton::clicked, this, [this] { print(); });
+    choose_printer = printer_dialog(this);
     connect(ComboBox_zoom, &QComboBox::currentIndexChanged, this,
             [this](int index) { PV_scanned_doc->set_zoom(preview_zoom(std::max(0, index))); });
 }
@@ -271,11 +280,14 @@ void TScanned_doc_panel::turn(bool clockwise) {
         return;
     }
     // Written beside the file and renamed over it, so a failed turn leaves it unchanged.
+    show_notice(Label_notice, QStringLiteral("Rotating document ..."));
     QSaveFile out(QDir(cfg_.scanned_doc_path).filePath(file_name));
     QImageWriter writer(&out, "JPEG");
     writer.setQuality(95);
-    if (!out.open(QIODevice::WriteOnly) || !writer.write(quarter_turn(picture, clockwise))
-        || !out.commit()) {
+    const bool written = out.open(QIODevice::WriteOnly)
+                         && writer.write(quarter_turn(picture, clockwise)) && out.commit();
+    show_notice(Label_notice, QString());
+    if (!written) {
         show_warning(QStringLiteral("Unable to load the image.\r\nReason: ") + out.errorString());
         return;
     }
@@ -352,6 +364,21 @@ void TScanned_doc_panel::launch_scanner() {
         return;
     }
     QProcess::startDetached(command.first(), command.mid(1), cfg_.scanned_doc_path);
+}
+
+void TScanned_doc_panel::print() {
+    const preview_document* shown = PV_scanned_doc->document();
+    if (!FileListBox_scanned_doc->currentItem() || !shown)
+        return;
+    const print_outcome outcome = print_document(*shown, 1, choose_printer, Label_notice);
+    if (outcome.cancelled)
+        return;
+    if (outcome.printed)
+        show_information(QStringLiteral("Document sent to printer (") + outcome.printer_name
+                         + u')');
+    else
+        show_warning(QStringLiteral("Unable to print document.\r\nDocument sent to printer (")
+                     + outcome.printer_name + QStringLiteral(")\r\nError: ") + outcome.error);
 }
 
 } // namespace quillchart

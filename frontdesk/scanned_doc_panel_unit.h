@@ -7,6 +7,7 @@
 #include "common/configuration_unit.h"
 #include "common/gateway_unit.h"
 #include "common/user_unit.h"
+#include "frontdesk/intake_print_unit.h"
 
 #include <QImage>
 #include <QWidget>
@@ -49,6 +50,8 @@ public:
     void import_files(bool flag);
     void delete_file();
     void launch_scanner();
+    // With a file selected: the printer dialog, then the preview.
+    void print();
 
     QString folder() const { return cfg_.scanned_doc_path; }
 
@@ -64,8 +67,13 @@ public:
     QPushButton* Button_rotate_90;
     QPushButton* Button_rotate_270;
     QPushButton* Button_launch_scanner;
+    QPushButton* Button_print;
+    QLabel* Label_notice;
     QComboBox* ComboBox_zoom;
     TDocument_preview* PV_scanned_doc;
+
+    // Chooses the printer; the printer dialog unless replaced.
+    printer_chooser choose_printer;
 
 protected:
     // The page opens (open_page with the program's path) the first time it comes into view.

@@ -9,6 +9,11 @@
 #include "frontdesk/main_form_secretary_unit.h"
 #include "frontdesk/scanned_doc_panel_unit.h"
 #include "doctor/document_preview_unit.h"
+#include "doctor/main_form_doctor_unit.h"
+#include "doctor/unsigned_documents_unit.h"
+#include "forms/Form_preview_unit.h"
+#include "forms/form_calls_unit.h"
+#include "frontdesk/external_pdf_unit.h"
 #include "frontdesk_test_support.h"
 
 #include <QBuffer>
@@ -20,12 +25,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace quillchart;
 using namespace quillchart::test;
@@ -46,6 +54,63 @@ QByteArray pdf_with_text(const QString& text) {
     return bytes;
 }
 
+QByteArray jpeg_of(const QSize& size, const QColor& colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// The text of each page of a PDF file.
+QStringList pdf_page_texts(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The first page of a PDF file drawn at the given resolution.
+QImage pdf_first_page(const QString& pdf, int dpi) {
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), pdf,
+                  pdf + QStringLiteral(".page")});
+    render.waitForFinished(30000);
+    return QImage(pdf + QStringLiteral(".page.png"));
+}
+
+// Print jobs go into the file for the guard's lifetime.
+struct print_into_file {
+    explicit print_into_file(const QString& file) { forms::print_file_override() = file; }
+    ~print_into_file() { forms::print_file_override().clear(); }
+};
+
+// Keeps what it was given instead of starting a viewer.
+class recording_opener : public document_opener {
+public:
+    bool open(const QString& file_path) override {
+        opened << file_path;
+        QFile file(file_path);
+        contents << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        return accept;
+    }
+    QStringList opened;
+    QByteArrayList contents;
+    bool accept = true;
+};
+
+unsigned mode_of(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 } // namespace
 
 class IntakeTest : public QObject {
@@ -61,6 +126,8 @@ private slots:
     void suggestion_needs_one_clear_match();
     void imported_pdf_is_suggested_then_filed_on_save();
     void imported_file_deleted_and_refusals_shown();
+    void imported_files_print_the_chosen_pages();
+    void imported_pdf_opened_in_the_desktop_viewer_from_a_private_file();
     void quarter_turns();
     void scanned_page_turned_and_imported_with_flag();
     void scanner_already_running_is_not_started_again();
@@ -94,6 +161,15 @@ private:
         const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR");
         if (!folder.isEmpty())
             window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // A printed file kept beside the screenshots, to be looked at.
+    static void keep_printed(const QString& pdf, const QString& name) {
+        const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QFile::remove(folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+            QFile::copy(pdf, folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        }
     }
 
     QTemporaryDir config_dir;
@@ -163,7 +239,7 @@ void IntakeTest::imported_pdf_is_suggested_then_filed_on_save() {
                                            + file_id + QStringLiteral("\nHemoglobin 13.5 g/dL")));
 
     Tmain_form_secretary window(*module);
-    window.resize(1280, 820);
+    window.resize(1024, 768);
     window.show();
     window.PageControl1->setCurrentWidget(window.TabSheet_imported_files);
     TImported_files_panel& page = *window.Panel_imported_files;
@@ -206,6 +282,22 @@ void IntakeTest::imported_pdf_is_suggested_then_filed_on_save() {
                       stored),
              QStringLiteral("0"));
     QCOMPARE(row_named(*page.Grid_files, name + QStringLiteral(".pdf")), -1);
+
+    // The patient's doctor finds it among the patient's imported documents.
+    TDataModule_doctor_side doctor_side;
+    QString reason;
+    QVERIFY2(doctor_side.connect_user(doctor.login, QStringLiteral("Doctor-pw-123"), reason),
+             qPrintable(reason));
+    result_set documents;
+    QVERIFY2(doctor_side.Database1.open_query(
+                 forms::sp_document_select_page_call(patient, forms::document_kind::imported, -1,
+                                                     -1, 50, 0),
+                 documents, QString(), reason),
+             qPrintable(reason));
+    QCOMPARE(documents.row_count(), 1);
+    QCOMPARE(documents.value(0, QStringLiteral("form_name")).toString(), name + QStringLiteral(".pdf"));
+    QCOMPARE(documents.value(0, QStringLiteral("_category")).toInt(), 2);
+    QCOMPARE(documents.value(0, QStringLiteral("_format")).toString(), QStringLiteral("PDF"));
 }
 
 // Delete removes a waiting file after the question; an RTF cannot be filed as Unsigned
@@ -258,6 +350,185 @@ void IntakeTest::imported_file_deleted_and_refusals_shown() {
     QCOMPARE(row_named(*page.Grid_files, name + QStringLiteral(".rtf")), -1);
 }
 
+// RTF pages are offered as 1..number of page tabs and a range prints only those; a picture is
+// page 1, scaled to the page when larger, centred at its own size when smaller; a PDF prints
+// its own pages; a cancelled dialog prints nothing; a printer that refuses the job is named.
+void IntakeTest::imported_files_print_the_chosen_pages() {
+    TRecorded_messages recorded;
+    auto module = office_module();
+    const QString word = unique_word();
+    QByteArray rtf("{\\rtf1\\ansi ");
+    for (int line = 1; line <= 90; ++line)
+        rtf += QStringLiteral("Line %1 of %2\\par ").arg(line).arg(word).toUtf8();
+    rtf += '}';
+    store(module->Database1, QStringLiteral("letter_") + word, QStringLiteral("RTF"), rtf);
+    store(module->Database1, QStringLiteral("large_") + word, QStringLiteral("JPG"),
+          jpeg_of(QSize(2400, 1600), Qt::blue));
+    store(module->Database1, QStringLiteral("small_") + word, QStringLiteral("JPG"),
+          jpeg_of(QSize(192, 96), Qt::blue));
+    store(module->Database1, QStringLiteral("report_") + word, QStringLiteral("PDF"),
+          pdf_with_text(QStringLiteral("Report ") + word));
+
+    TImported_files_panel page(module->Database1, module->user);
+    page.resize(1024, 768);
+    page.show();
+    QTemporaryDir out;
+    const QString printed = out.filePath(QStringLiteral("printed.pdf"));
+    const print_into_file into(printed);
+    int offered = 0;
+    int from = 0;
+    int to = 0;
+    bool accept = true;
+    page.choose_printer = [&](QPrinter& printer, int last_page) {
+        offered = last_page;
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        return accept;
+    };
+    const auto print = [&](const QString& file) {
+        QFile::remove(printed);
+        recorded.shown.clear();
+        const int row = row_named(*page.Grid_files, file);
+        QVERIFY(row >= 0);
+        page.Grid_files->setCurrentCell(row, 0);
+        page.Button_print->click();
+    };
+    const QString letter = QStringLiteral("letter_") + word + QStringLiteral(".rtf");
+
+    print(letter);
+    QCOMPARE(page.Preview->TabControl_pages->count(), 2);
+    QCOMPARE(offered, 2);
+    QCOMPARE(recorded.texts(), QStringList{QStringLiteral("Document sent to printer (") + printed + u')'});
+    QStringList pages = pdf_page_texts(printed);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages[0].contains(QStringLiteral("Line 1 of ") + word));
+    QVERIFY(pages[1].contains(QStringLiteral("Line 90 of ") + word));
+    keep_printed(printed, QStringLiteral("imported-files-printed-rtf"));
+    from = to = 2;
+    print(letter);
+    pages = pdf_page_texts(printed);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages[0].contains(QStringLiteral("Line 90 of ") + word));
+    QVERIFY(!pages[0].contains(QStringLiteral("Line 1 of ")));
+    from = to = 0;
+    accept = false;
+    print(letter);
+    QVERIFY(!QFile::exists(printed));
+    QVERIFY(recorded.shown.empty());
+    accept = true;
+
+    // Pictures on a letter page drawn at 20 dots per inch (170 x 220).
+    const auto blue_run = [](const QImage& sheet, int y) {
+        int run = 0;
+        for (int x = 0; x < sheet.width(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            run += c.blue() > 180 && c.red() < 90 ? 1 : 0;
+        }
+        return run;
+    };
+    print(QStringLiteral("large_") + word + QStringLiteral(".jpg"));
+    QCOMPARE(offered, 1);
+    QImage sheet = pdf_first_page(printed, 20);
+    QCOMPARE(sheet.size(), QSize(170, 220));
+    QVERIFY(qAbs(blue_run(sheet, 110) - 160) <= 2); // 8 inches: the page less its margins
+    QCOMPARE(blue_run(sheet, 30), 0);               // 3:2 keeps its shape, centred
+    keep_printed(printed, QStringLiteral("imported-files-printed-jpeg"));
+    print(QStringLiteral("small_") + word + QStringLiteral(".jpg"));
+    sheet = pdf_first_page(printed, 20);
+    QVERIFY(qAbs(blue_run(sheet, 110) - 40) <= 2); // 192 pixels at 96 dpi: 2 inches
+    QVERIFY(sheet.pixelColor(85, 110).blue() > 180);
+
+    print(QStringLiteral("report_") + word + QStringLiteral(".pdf"));
+    QCOMPARE(offered, 1);
+    // Poppler draws the page: the text's ink is near the top left, as in the file.
+    sheet = pdf_first_page(printed, 20);
+    QCOMPARE(sheet.size(), QSize(166, 234)); // A4, the file's own paper
+    const auto dark_in = [&](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(sheet.pixel(x, y)) < 160)
+                    return true;
+        return false;
+    };
+    QVERIFY(dark_in(QRect(0, 0, 85, 20)));
+    QVERIFY(!dark_in(QRect(0, 40, 166, 190)));
+
+    const QString nowhere = out.filePath(QStringLiteral("missing/printed.pdf"));
+    forms::print_file_override() = nowhere;
+    print(letter);
+    QVERIFY2(recorded.texts().value(0).startsWith(
+                 QStringLiteral("Unable to print document.\r\nDocument sent to printer (") + nowhere
+                 + QStringLiteral(")\r\nError: ")),
+             qPrintable(recorded.texts().join(u'|')));
+}
+
+// "Open in PDF Viewer" writes the PDF into the user's private folder as file_tmp1.pdf after
+// clearing the PDFs shown before, readable by the user alone, and hands that file to the
+// desktop; a viewer that does not start, and a folder that is a link, are reported.
+void IntakeTest::imported_pdf_opened_in_the_desktop_viewer_from_a_private_file() {
+    TRecorded_messages recorded;
+    QTemporaryDir runtime;
+    const QByteArray old_runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (old_runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", old_runtime);
+    });
+    const QString folder = runtime.filePath(QStringLiteral("quillchart-pdf"));
+    QCOMPARE(external_pdf_folder(), folder);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    for (const char* stale : {"file_tmp1.pdf", "old.PDF", "notes.txt"}) {
+        QFile file(QDir(folder).filePath(QLatin1String(stale)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+
+    auto module = office_module();
+    const QString word = unique_word();
+    const QByteArray pdf = pdf_with_text(QStringLiteral("Discharge summary ") + word);
+    store(module->Database1, QStringLiteral("summary_") + word, QStringLiteral("PDF"), pdf);
+    store(module->Database1, QStringLiteral("photo_") + word, QStringLiteral("JPG"),
+          jpeg_of(QSize(64, 64), Qt::red));
+    TImported_files_panel page(module->Database1, module->user);
+    auto* viewer = new recording_opener;
+    page.opener.reset(viewer);
+    page.resize(1024, 768);
+    page.show();
+    page.Grid_files->setCurrentCell(row_named(*page.Grid_files, QStringLiteral("photo_") + word + QStringLiteral(".jpg")), 0);
+    QVERIFY(!page.Button_show_pdf->isEnabled());
+    page.Grid_files->setCurrentCell(row_named(*page.Grid_files, QStringLiteral("summary_") + word + QStringLiteral(".pdf")), 0);
+    QVERIFY(page.Button_show_pdf->isEnabled());
+    page.Button_show_pdf->click();
+    QVERIFY2(recorded.shown.empty(), qPrintable(recorded.texts().join(u'|')));
+    const QString shown = QDir(folder).filePath(QStringLiteral("file_tmp1.pdf"));
+    QCOMPARE(viewer->opened, QStringList{shown});
+    QCOMPARE(viewer->contents.value(0), pdf);
+    QCOMPARE(mode_of(folder), 0700u);
+    QCOMPARE(mode_of(shown), 0600u);
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("old.PDF"))));
+    QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("notes.txt"))));
+
+    viewer->accept = false;
+    page.Button_show_pdf->click();
+    QVERIFY(recorded.texts().value(0).startsWith(QStringLiteral("Unable to open PDF file.\r\nReason: ")));
+
+    // A folder that is a link to somewhere else is not written through.
+    QTemporaryDir elsewhere;
+    const QString link = runtime.filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(elsewhere.path(), link));
+    page.pdf_folder = link;
+    viewer->opened.clear();
+    page.Button_show_pdf->click();
+    QVERIFY(recorded.texts().value(1).startsWith(QStringLiteral("Unable to save temporal file.Reason: ")));
+    QVERIFY(viewer->opened.isEmpty());
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
 // An 800 x 600 picture turned clockwise is 600 x 800 with its top-left pixel at the top
 // right; counter-clockwise it lands at the bottom left.
 void IntakeTest::quarter_turns() {
@@ -295,7 +566,7 @@ void IntakeTest::scanned_page_turned_and_imported_with_flag() {
         QStringLiteral("scanimage -d test --mode Color --test-picture \"Color pattern\" "
                        "--format=jpeg --resolution 40 -o page1.jpg");
     TScanned_doc_panel page(module->Database1, module->cfg, module->user, [&] { return patient; });
-    page.resize(1100, 760);
+    page.resize(1024, 768);
     page.show();
     page.open_page(config_dir.filePath(QStringLiteral("frontdesk")));
     QVERIFY(recorded.shown.empty());
@@ -310,6 +581,26 @@ void IntakeTest::scanned_page_turned_and_imported_with_flag() {
     page.Button_rotate_90->click();
     const QImage turned(scanned);
     QCOMPARE(turned.size(), original.size().transposed());
+
+    // The turned page prints from the preview; a printer that refuses it is named.
+    QTemporaryDir out;
+    const QString printed = out.filePath(QStringLiteral("scan.pdf"));
+    {
+        const print_into_file into(printed);
+        page.choose_printer = [](QPrinter&, int last_page) { return last_page == 1; };
+        page.Button_print->click();
+        QCOMPARE(recorded.texts(), QStringList{QStringLiteral("Document sent to printer (") + printed + u')'});
+        const QImage sheet = pdf_first_page(printed, 20);
+        QCOMPARE(sheet.size(), QSize(170, 220));
+        QVERIFY(sheet.pixelColor(85, 110) != QColor(Qt::white));
+        const QString nowhere = out.filePath(QStringLiteral("missing/scan.pdf"));
+        forms::print_file_override() = nowhere;
+        page.Button_print->click();
+        QVERIFY(recorded.texts().last().startsWith(
+            QStringLiteral("Unable to print document.\r\nDocument sent to printer (") + nowhere
+            + QStringLiteral(")\r\nError: ")));
+        recorded.shown.clear();
+    }
 
     page.FileListBox_scanned_doc->item(0)->setSelected(true);
     page.ComboBox_import_scanned_doc_category->setCurrentIndex(
@@ -327,6 +618,22 @@ void IntakeTest::scanned_page_turned_and_imported_with_flag() {
              QStringLiteral("140 JPG page1.jpg 2026-12-01"));
     QVERIFY(!QFile::exists(scanned));
     QCOMPARE(page.FileListBox_scanned_doc->count(), 0);
+
+    // doctordesk's Unsigned tab lists it for the patient's doctor.
+    const int doc_id = server_value(QStringLiteral("SELECT doc_id FROM quillchart.table_scanned_doc "
+                                                   "WHERE patient_id = $1"),
+                                    {QString::number(patient)}).toInt();
+    TDataModule_doctor_side doctor_side;
+    QString reason;
+    QVERIFY2(doctor_side.connect_user(doctor.login, QStringLiteral("Doctor-pw-123"), reason),
+             qPrintable(reason));
+    Tmain_form_doctor desk(doctor_side);
+    TUnsigned_documents_panel& unsigned_tab = *desk.Panel_unsigned;
+    unsigned_tab.CheckBox_open_refresh->setChecked(true);
+    QVERIFY(unsigned_tab.CheckBox_open_refreshClick());
+    QVERIFY(unsigned_tab.select_document(doc_id));
+    QCOMPARE(unsigned_tab.current_code(), 140);
+    QCOMPARE(unsigned_tab.Preview->page_count(), 1);
 }
 
 void IntakeTest::scanner_already_running_is_not_started_again() {
