@@ -2,6 +2,13 @@
 -- thousands of waiting documents, and the tab shows the first page at once and reads the
 -- next ones as the doctor scrolls down.
 
+-- How many documents are waiting, for the planner: without it the share of rows of the
+-- partial index table_scanned_doc_unsigned is guessed (half a percent of the table), and a
+-- long list is then read and sorted whole for its first page instead of read in order
+-- from the index up to the page's end.
+CREATE STATISTICS table_scanned_doc_category_base ON (_category % 100) FROM table_scanned_doc;
+ANALYZE table_scanned_doc;
+
 -- The filters, visibility and columns of sp_scanned_doc_select_unsigned_list, newest first,
 -- in pages of at most 1000 rows. A page starts after the row (after_date_time,
 -- after_doc_id), the last row of the page before, so that documents filed or signed in
