@@ -385,18 +385,16 @@ bool TUnsigned_documents_panel::CheckBox_open_refreshClick() {
         day = DateTimePicker_unsigned->date();
     const int patient_filter = patient_filter_;
     const bool own_patients = ComboBox_own_other->currentIndex() == 0;
-    gateway_connection* database = database_;
-    last_statement_ = sp_scanned_doc_select_unsigned_page_call(patient_filter, own_patients, day,
-                                                               std::nullopt,
-                                                               model_.page_size() + 1)
-                          .statement_text();
     // Every page keeps the filters the list was opened with.
-    const auto read_page = [database, patient_filter, own_patients,
+    const auto read_page = [this, patient_filter, own_patients,
                             day](const std::optional<unsigned_page_start>& after, int rows,
                                  result_set& page, QString& reason) {
-        return database->open_query(
-            sp_scanned_doc_select_unsigned_page_call(patient_filter, own_patients, day, after, rows),
-            page, QStringLiteral("Unable to load the document list.\r\nReason: "), reason);
+        const procedure_call call =
+            sp_scanned_doc_select_unsigned_page_call(patient_filter, own_patients, day, after, rows);
+        if (!after)
+            last_statement_ = call.statement_text();
+        return database_->open_query(
+            call, page, QStringLiteral("Unable to load the document list.\r\nReason: "), reason);
     };
     QString reason;
     if (!model_.open(read_page, reason)) {
