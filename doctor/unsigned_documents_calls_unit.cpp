@@ -4,12 +4,20 @@
 
 namespace quillchart {
 
-procedure_call sp_scanned_doc_select_unsigned_list_call(int patient_filter, bool own_patients,
-                                                        const std::optional<QDate>& day) {
-    procedure_call call(QStringLiteral("sp_scanned_doc_select_unsigned_list"));
+procedure_call sp_scanned_doc_select_unsigned_page_call(
+    int patient_filter, bool own_patients, const std::optional<QDate>& day,
+    const std::optional<unsigned_page_start>& after, int page_size) {
+    procedure_call call(QStringLiteral("sp_scanned_doc_select_unsigned_page"));
     call.integer(patient_filter, QStringLiteral("@patient_filter"))
         .integer(own_patients ? 1 : 0, QStringLiteral("@own_patients"))
         .optional_date(day, QStringLiteral("@use_date"), QStringLiteral("@the_date"));
+    if (after)
+        call.date_time(after->date_time, QStringLiteral("@after_date_time"))
+            .integer(after->doc_id, QStringLiteral("@after_doc_id"));
+    else
+        call.null_value(sql_type::date_time, QStringLiteral("@after_date_time"))
+            .null_value(sql_type::integer, QStringLiteral("@after_doc_id"));
+    call.integer(page_size, QStringLiteral("@page_size"));
     return call;
 }
 

@@ -6,16 +6,26 @@
 #include "common/gateway_unit.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace quillchart {
 
-// "exec sp_scanned_doc_select_unsigned_list " + patient filter (0 all) + ", " + own flag +
-// ", 1, 'yyyy/MM/dd'" for a chosen day, else ", 0, ''".
-procedure_call sp_scanned_doc_select_unsigned_list_call(int patient_filter, bool own_patients,
-                                                        const std::optional<QDate>& day);
+// The row a page of the unsigned list starts after: the last row of the page before.
+struct unsigned_page_start {
+    QDateTime date_time;
+    int doc_id = 0;
+};
+
+// One page of the unsigned list, newest first: "exec sp_scanned_doc_select_unsigned_page " +
+// patient filter (0 all) + ", " + own flag + ", 1, 'yyyy/MM/dd'" for a chosen day (else
+// ", 0, ''") + ", " + the start row's time and doc_id ("'', NULL" for the first page) +
+// ", " + the page size.
+procedure_call sp_scanned_doc_select_unsigned_page_call(
+    int patient_filter, bool own_patients, const std::optional<QDate>& day,
+    const std::optional<unsigned_page_start>& after, int page_size);
 
 // The "Categorize" list: Referrals ... Former, Other.
 const QStringList& unsigned_category_names();

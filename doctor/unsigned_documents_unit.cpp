@@ -12,6 +12,7 @@
 #include "patients/short_formats_unit.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -49,11 +50,74 @@ QString column_text(const result_set& rows, int row, const char* column) {
 
 // The list's rows ------------------------------------------------------------------------
 
-void unsigned_list_model::set_result(result_set result) {
+bool unsigned_list_model::open(page_reader reader, QString& reason) {
+    close();
+    reader_ = std::move(reader);
+    more_ = true;
+    if (!read_page(reason)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void unsigned_list_model::close() {
     beginResetModel();
-    result_ = std::move(result);
+    result_ = result_set();
+    reader_ = nullptr;
+    more_ = false;
     current_row_ = -1;
     endResetModel();
+}
+
+void unsigned_list_model::set_page_size(int rows) {
+    page_size_ = std::clamp(rows, 1, 999);
+}
+
+bool unsigned_list_model::fetch_next_page(QString& reason) {
+    return !more_ || read_page(reason);
+}
+
+bool unsigned_list_model::read_page(QString& reason) {
+    std::optional<unsigned_page_start> after;
+    const int loaded = result_.row_count();
+    if (loaded > 0)
+        after = unsigned_page_start{result_.value(loaded - 1, QStringLiteral("_date_time")).toDateTime(),
+                                    result_.value(loaded - 1, QStringLiteral("doc_id")).toInt()};
+    // One row more than a page tells whether another page follows.
+    result_set page;
+    if (!reader_ || !reader_(after, page_size_ + 1, page, reason)) {
+        more_ = false;
+        return false;
+    }
+    more_ = page.row_count() > page_size_;
+    const int added = std::min(page.row_count(), page_size_);
+    if (loaded == 0) {
+        // The first page brings the column names along.
+        beginResetModel();
+        result_ = result_set(page.column_names());
+        for (int row = 0; row < added; ++row)
+            result_.append_row(page.row(row));
+        endResetModel();
+    } else if (added > 0) {
+        beginInsertRows({}, loaded, loaded + added - 1);
+        for (int row = 0; row < added; ++row)
+            result_.append_row(page.row(row));
+        endInsertRows();
+    }
+    return true;
+}
+
+bool unsigned_list_model::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && more_;
+}
+
+void unsigned_list_model::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || !more_)
+        return;
+    QString reason;
+    if (!read_page(reason) && page_failed)
+        page_failed(reason);
 }
 
 void unsigned_list_model::set_current_row(int row) {
@@ -235,6 +299,7 @@ TUnsigned_documents_panel::TUnsigned_documents_panel(QWidget* parent) : QWidget(
         }
     };
 
+    model_.page_failed = [this](const QString& reason) { page_failed(reason); };
     connect(CheckBox_open_refresh, &QCheckBox::clicked, this,
             [this] { CheckBox_open_refreshClick(); });
     const auto refresh = [this] {
@@ -306,7 +371,7 @@ int TUnsigned_documents_panel::current_code() const {
 }
 
 void TUnsigned_documents_panel::close_list() {
-    model_.set_result(result_set());
+    model_.close();
     Preview->clear();
     Edit_patient_info->clear();
 }
@@ -318,19 +383,26 @@ bool TUnsigned_documents_panel::CheckBox_open_refreshClick() {
     std::optional<QDate> day;
     if (CheckBox_date->isChecked())
         day = DateTimePicker_unsigned->date();
-    const procedure_call call = sp_scanned_doc_select_unsigned_list_call(
-        patient_filter_, ComboBox_own_other->currentIndex() == 0, day);
-    last_statement_ = call.statement_text();
-    result_set rows;
+    const int patient_filter = patient_filter_;
+    const bool own_patients = ComboBox_own_other->currentIndex() == 0;
+    // Every page keeps the filters the list was opened with.
+    const auto read_page = [this, patient_filter, own_patients,
+                            day](const std::optional<unsigned_page_start>& after, int rows,
+                                 result_set& page, QString& reason) {
+        const procedure_call call =
+            sp_scanned_doc_select_unsigned_page_call(patient_filter, own_patients, day, after, rows);
+        if (!after)
+            last_statement_ = call.statement_text();
+        return database_->open_query(
+            call, page, QStringLiteral("Unable to load the document list.\r\nReason: "), reason);
+    };
     QString reason;
-    if (!database_->open_query(call, rows, QStringLiteral("Unable to load the document list.\r\nReason: "),
-                               reason)) {
+    if (!model_.open(read_page, reason)) {
         CheckBox_open_refresh->setChecked(false);
         log_error(reason);
         show_failure(reason, false);
         return false;
     }
-    model_.set_result(std::move(rows));
     if (model_.rowCount() > 0)
         DBGrid_unsigned->setCurrentIndex(model_.index(0, 0));
     return true;
@@ -344,12 +416,52 @@ void TUnsigned_documents_panel::reopen() {
 }
 
 bool TUnsigned_documents_panel::select_document(int doc_id) {
-    for (int row = 0; row < model_.rowCount(); ++row)
-        if (model_.result().value(row, QStringLiteral("doc_id")).toInt() == doc_id) {
-            DBGrid_unsigned->setCurrentIndex(model_.index(row, 0));
-            return true;
+    int row = 0;
+    for (;;) {
+        for (; row < model_.rowCount(); ++row)
+            if (model_.result().value(row, QStringLiteral("doc_id")).toInt() == doc_id) {
+                DBGrid_unsigned->setCurrentIndex(model_.index(row, 0));
+                return true;
+            }
+        if (!model_.has_more())
+            return false;
+        QString reason;
+        if (!model_.fetch_next_page(reason)) {
+            page_failed(reason);
+            return false;
         }
-    return false;
+    }
+}
+
+void TUnsigned_documents_panel::select_following(const unsigned_page_start& start) {
+    const auto follows = [&](int row) {
+        const QDateTime when = model_.result().value(row, QStringLiteral("_date_time")).toDateTime();
+        return when < start.date_time ||
+               (when == start.date_time &&
+                model_.result().value(row, QStringLiteral("doc_id")).toInt() < start.doc_id);
+    };
+    int row = 0;
+    for (;;) {
+        for (; row < model_.rowCount(); ++row)
+            if (follows(row)) {
+                DBGrid_unsigned->setCurrentIndex(model_.index(row, 0));
+                return;
+            }
+        if (!model_.has_more())
+            break;
+        QString reason;
+        if (!model_.fetch_next_page(reason)) {
+            page_failed(reason);
+            break;
+        }
+    }
+    if (model_.rowCount() > 0)
+        DBGrid_unsigned->setCurrentIndex(model_.index(model_.rowCount() - 1, 0));
+}
+
+void TUnsigned_documents_panel::page_failed(const QString& reason) {
+    log_error(reason);
+    show_failure(reason, false);
 }
 
 void TUnsigned_documents_panel::show_current_row() {
@@ -427,7 +539,16 @@ void TUnsigned_documents_panel::Button_signClick() {
         show_failure(reason, false);
         return;
     }
+    // The list is read anew and the document after the signed one becomes current, so the
+    // doctor goes on down the list.
+    const unsigned_page_start signed_row{
+        model_.result().value(current_row(), QStringLiteral("_date_time")).toDateTime(),
+        current_doc_id()};
+    busy_ = true;
     reopen();
+    select_following(signed_row);
+    busy_ = false;
+    show_current_row();
 }
 
 void TUnsigned_documents_panel::Button_flagClick() {

@@ -2,13 +2,16 @@
 // and 500 blood pressures, against the same report of a chart ten times shorter: pages per
 // second and the peak resident memory while pages are written, which should not grow with
 // the chart; the first page of the preview; and the Unsigned tab's list of a doctor with
-// 10,000 waiting documents against one raw libpq round trip measured in the same run.
+// 10,000 waiting documents (the first page the tab shows, all pages read one after the
+// other, and the whole list in one call for comparison) against one raw libpq round trip
+// measured in the same run.
 // The prescriptions' history is not part of the report yet (its tables come later).
 //
 // Run (the program starts a throwaway server of its own and removes it at the end):
 //   cmake --build build --target bench_chart && build/bench/chart/bench_chart
 #include "doctor/chart_report_unit.h"
 #include "doctor/unsigned_documents_calls_unit.h"
+#include "doctor/unsigned_documents_unit.h"
 #include "ink/ink_payload.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
@@ -191,14 +194,16 @@ void first_preview_page(benchmark::State& state) {
 BENCHMARK(first_preview_page)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-void unsigned_list(benchmark::State& state) {
+// The list as one call of the whole-list function, as the tab read it before it read pages.
+void unsigned_list_whole(benchmark::State& state) {
     fixture& f = *bench_fixture;
+    procedure_call whole(QStringLiteral("sp_scanned_doc_select_unsigned_list"));
+    whole.integer(0).integer(1).optional_date(std::nullopt);
     int rows_seen = 0;
     for (auto _ : state) {
         result_set rows;
         QString reason;
-        if (!f.gateway.open_query(sp_scanned_doc_select_unsigned_list_call(0, true, std::nullopt),
-                                  rows, QString(), reason)) {
+        if (!f.gateway.open_query(whole, rows, QString(), reason)) {
             state.SkipWithError(qPrintable(reason));
             return;
         }
@@ -206,7 +211,62 @@ void unsigned_list(benchmark::State& state) {
     }
     state.counters["rows"] = rows_seen;
 }
-BENCHMARK(unsigned_list)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(unsigned_list_whole)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+unsigned_list_model::page_reader unsigned_pages(gateway_connection& gateway) {
+    return [&gateway](const std::optional<unsigned_page_start>& after, int rows, result_set& page,
+                      QString& reason) {
+        return gateway.open_query(
+            sp_scanned_doc_select_unsigned_page_call(0, true, std::nullopt, after, rows), page,
+            QString(), reason);
+    };
+}
+
+// What the Unsigned tab shows when it opens: the first page read into the list's model.
+void unsigned_first_page(benchmark::State& state) {
+    fixture& f = *bench_fixture;
+    unsigned_list_model model;
+    int rows_seen = 0;
+    for (auto _ : state) {
+        QString reason;
+        if (!model.open(unsigned_pages(f.gateway), reason)) {
+            state.SkipWithError(qPrintable(reason));
+            return;
+        }
+        rows_seen = model.rowCount();
+    }
+    state.counters["rows"] = rows_seen;
+}
+BENCHMARK(unsigned_first_page)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// For comparison: all 10,000 rows read into the model page by page, as a doctor scrolling
+// to the end would.
+void unsigned_all_pages(benchmark::State& state) {
+    fixture& f = *bench_fixture;
+    unsigned_list_model model;
+    int rows_seen = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QString reason;
+        pages = 1;
+        bool read = model.open(unsigned_pages(f.gateway), reason);
+        while (read && model.has_more()) {
+            read = model.fetch_next_page(reason);
+            ++pages;
+        }
+        if (!read) {
+            state.SkipWithError(qPrintable(reason));
+            return;
+        }
+        rows_seen = model.rowCount();
+    }
+    state.counters["rows"] = rows_seen;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(unsigned_all_pages)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void raw_round_trip(benchmark::State& state) {
     for (auto _ : state) {

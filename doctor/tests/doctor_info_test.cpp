@@ -65,10 +65,15 @@ TEST(UnsignedDocuments, SigningKeepsImportanceAndFlagCycles) {
 }
 
 TEST(UnsignedDocuments, ListStatementWithAndWithoutDay) {
-    EXPECT_EQ(sp_scanned_doc_select_unsigned_list_call(0, true, std::nullopt).statement_text(),
-              QStringLiteral("exec sp_scanned_doc_select_unsigned_list 0, 1, 0, ''"));
-    EXPECT_EQ(sp_scanned_doc_select_unsigned_list_call(12, false, QDate(2008, 3, 5)).statement_text(),
-              QStringLiteral("exec sp_scanned_doc_select_unsigned_list 12, 0, 1, '2008/03/05'"));
+    EXPECT_EQ(sp_scanned_doc_select_unsigned_page_call(0, true, std::nullopt, std::nullopt, 201)
+                  .statement_text(),
+              QStringLiteral("exec sp_scanned_doc_select_unsigned_page 0, 1, 0, '', '', NULL, 201"));
+    const unsigned_page_start after{QDateTime(QDate(2008, 3, 5), QTime(14, 7, 9, 25)), 731};
+    const procedure_call later =
+        sp_scanned_doc_select_unsigned_page_call(12, false, QDate(2008, 3, 5), after, 201);
+    EXPECT_EQ(later.statement_text(),
+              QStringLiteral("exec sp_scanned_doc_select_unsigned_page 12, 0, 1, '2008/03/05', "
+                             "'2008/03/05 14:07:09:025', 731, 201"));
 }
 
 QString collapsed(QString text) {

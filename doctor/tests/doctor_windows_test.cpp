@@ -45,6 +45,7 @@ private slots:
     void environment_reaches_the_open_windows();
     void unsigned_documents_are_signed_flagged_and_deleted();
     void another_doctor_and_the_front_desk_cannot_sign();
+    void unsigned_list_is_read_page_by_page();
     void pages_of_texts_and_pdfs();
 
 private:
@@ -231,7 +232,7 @@ void DoctorWindowsTest::unsigned_documents_are_signed_flagged_and_deleted() {
     tab.CheckBox_open_refresh->setChecked(true);
     QVERIFY(tab.CheckBox_open_refreshClick());
     QCOMPARE(tab.last_statement(),
-             QStringLiteral("exec sp_scanned_doc_select_unsigned_list 0, 1, 0, ''"));
+             QStringLiteral("exec sp_scanned_doc_select_unsigned_page 0, 1, 0, '', '', NULL, 201"));
     QCOMPARE(tab.row_count(), 3);
     QCOMPARE(tab.current_doc_id(), flagged); // newest first, and shown at once
     QCOMPARE(tab.Preview->page_count(), 1);
@@ -320,13 +321,164 @@ void DoctorWindowsTest::another_doctor_and_the_front_desk_cannot_sign() {
     QVERIFY(is_permission_refusal(sign_as(*office)));
     // Nor does the other doctor list it.
     result_set rows;
-    QVERIFY(other_doctor->open_query(sp_scanned_doc_select_unsigned_list_call(patient_id, false, {}),
-                                     rows, QString(), reason));
+    QVERIFY(other_doctor->open_query(
+        sp_scanned_doc_select_unsigned_page_call(patient_id, false, {}, {}, 100), rows, QString(),
+        reason));
     QCOMPARE(rows.row_count(), 0);
     QCOMPARE(count_of(QStringLiteral("SELECT _category FROM quillchart.table_scanned_doc WHERE "
                                      "doc_id = $1::integer AND signed_by = ''"),
                       doc_id),
              QStringLiteral("40"));
+}
+
+// Pages of three rows over ten listed documents, five of them filed at the same moment so
+// that a page ends inside the group: each document once, in the list's order, whether the
+// grid reads the pages as it is scrolled or a document further down is looked for.
+void DoctorWindowsTest::unsigned_list_is_read_page_by_page() {
+    const QString login = fresh_doctor();
+    auto module = module_of(login);
+    const int first = patient_of(module->Database1, login);
+    const int second = patient_of(module->Database1, login);
+    const QString stranger_login = fresh_doctor();
+    auto stranger = connect_as({stranger_login, QStringLiteral("Doctor-pw-123")});
+    const int hidden = patient_of(*stranger, stranger_login); // neither open nor shared
+
+    struct filed_doc {
+        QDateTime when;
+        int doc_id;
+        int patient_id;
+    };
+    std::vector<filed_doc> listed;
+    const QDateTime moment(QDate::currentDate(), QTime(10, 0, 0, 250));
+    const auto file = [&](int patient_id, const QDateTime& when, int code, int owner_of) {
+        const int doc_id =
+            superuser()
+                ->query(QStringLiteral("INSERT INTO quillchart.table_scanned_doc (patient_id, "
+                                       "_category, _format, _date_time, user_id, content) VALUES "
+                                       "($1::integer, $2::integer, 'JPG', $3::timestamp, "
+                                       "$4::integer, '\\xffd8'::bytea) RETURNING doc_id"),
+                        {QString::number(patient_id), QString::number(code),
+                         when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                         QString::number(owner_of)})[0][0]
+                .toInt();
+        if (code % 100 == 40 && patient_id != hidden)
+            listed.push_back({when, doc_id, patient_id});
+        return doc_id;
+    };
+    const int doctor_id = user_id_of(login);
+    for (int i = 0; i < 5; ++i)
+        file(i % 2 ? second : first, moment, 40 + 100 * (i % 3), doctor_id);
+    for (int i = 0; i < 3; ++i)
+        file(first, moment.addSecs(-60), 40, doctor_id);
+    file(second, moment.addDays(-1), 140, doctor_id);
+    file(first, moment.addDays(-1), 40, doctor_id);
+    file(first, moment, 2, doctor_id); // signed already
+    const int stranger_id = user_id_of(stranger_login);
+    const int hidden_doc = file(hidden, moment, 40, stranger_id);
+    file(hidden, moment.addSecs(-60), 40, stranger_id);
+    std::sort(listed.begin(), listed.end(), [](const filed_doc& a, const filed_doc& b) {
+        return a.when != b.when ? a.when > b.when : a.doc_id > b.doc_id;
+    });
+    const auto expected = [&](const std::function<bool(const filed_doc&)>& kept) {
+        QList<int> ids;
+        for (const filed_doc& doc : listed)
+            if (kept(doc))
+                ids << doc.doc_id;
+        return ids;
+    };
+    const QList<int> all = expected([](const filed_doc&) { return true; });
+    QCOMPARE(all.size(), 10);
+
+    Tmain_form_doctor main(*module);
+    TUnsigned_documents_panel& tab = *main.Panel_unsigned;
+    tab.list_model().set_page_size(3);
+    const auto shown_ids = [&] {
+        QList<int> ids;
+        for (int row = 0; row < tab.row_count(); ++row)
+            ids << tab.list_model().result().value(row, QStringLiteral("doc_id")).toInt();
+        return ids;
+    };
+    const auto read_to_end = [&] {
+        QString reason;
+        while (tab.has_more_rows())
+            if (!tab.list_model().fetch_next_page(reason))
+                qFatal("a page failed: %s", qPrintable(reason));
+        return shown_ids();
+    };
+
+    // The first page only, then the rest as the grid is scrolled down; the current row
+    // stays on its document while pages are appended below it.
+    tab.CheckBox_open_refresh->setChecked(true);
+    QVERIFY(tab.CheckBox_open_refreshClick());
+    QCOMPARE(shown_ids(), all.mid(0, 3));
+    QVERIFY(tab.has_more_rows());
+    tab.DBGrid_unsigned->setCurrentIndex(tab.list_model().index(1, 0));
+    main.resize(1000, 700);
+    main.show();
+    main.PageControl1->setCurrentWidget(main.TabSheet_unsigned);
+    tab.DBGrid_unsigned->setFixedHeight(90);
+    for (int step = 0; step < 20 && tab.has_more_rows(); ++step) {
+        tab.DBGrid_unsigned->scrollToBottom();
+        QTest::qWait(5);
+    }
+    QVERIFY(!tab.has_more_rows());
+    QCOMPARE(shown_ids(), all);
+    QCOMPARE(tab.current_doc_id(), all[1]);
+
+    // Filters hold on every page: one patient, one day.
+    tab.DBGrid_unsigned->setCurrentIndex(tab.list_model().index(all.indexOf(
+        expected([&](const filed_doc& doc) { return doc.patient_id == first; })[0]), 0));
+    tab.Button_only_this_patientClick();
+    QCOMPARE(read_to_end(), expected([&](const filed_doc& doc) { return doc.patient_id == first; }));
+    tab.Button_all_patientsClick();
+    tab.CheckBox_date->setChecked(true);
+    tab.DateTimePicker_unsigned->setDate(moment.date());
+    QCOMPARE(read_to_end(),
+             expected([&](const filed_doc& doc) { return doc.when.date() == moment.date(); }));
+    tab.CheckBox_date->setChecked(false);
+
+    // A document on the last page is found from a fresh list; one not listed is not, after
+    // the whole list was read.
+    tab.reopen();
+    QVERIFY(tab.select_document(all.last()));
+    QCOMPARE(tab.current_row(), 9);
+    tab.reopen();
+    QVERIFY(!tab.select_document(hidden_doc));
+    QVERIFY(!tab.has_more_rows());
+
+    // Signing the first document of the second page, one of those filed at the same
+    // moment, goes on to the document after it, which the fresh list holds on its second
+    // page.
+    tab.reopen();
+    QVERIFY(tab.select_document(all[3]));
+    tab.ComboBox_categorize->setCurrentIndex(2);
+    tab.Button_signClick();
+    QCOMPARE(tab.current_doc_id(), all[4]);
+    QCOMPARE(read_to_end(), all.mid(0, 3) + all.mid(4));
+
+    // Another doctor's patients that are not shared stay out of "Other patients".
+    tab.ComboBox_own_other->setCurrentIndex(1);
+    const QList<int> others = read_to_end();
+    QVERIFY(!others.contains(hidden_doc));
+    for (const int own : all)
+        QVERIFY(!others.contains(own));
+
+    // The server keeps a page between 1 and 1000 rows whatever is asked.
+    superuser()->query(
+        QStringLiteral("INSERT INTO quillchart.table_scanned_doc (patient_id, _category, _format, "
+                       "_date_time, user_id, content) SELECT $1::integer, 40, 'JPG', "
+                       "localtimestamp - i * interval '1 second', $2::integer, '\\xffd8'::bytea "
+                       "FROM generate_series(1, 1000) i"),
+        {QString::number(hidden), QString::number(stranger_id)});
+    for (const auto& [asked, rows] : {std::pair{0, 1}, {-5, 1}, {2, 2}, {5000, 1000}}) {
+        result_set page;
+        QString reason;
+        QVERIFY2(stranger->open_query(sp_scanned_doc_select_unsigned_page_call(
+                                          hidden, true, {}, std::nullopt, asked),
+                                      page, QString(), reason),
+                 qPrintable(reason));
+        QCOMPARE(page.row_count(), rows);
+    }
 }
 
 void DoctorWindowsTest::pages_of_texts_and_pdfs() {

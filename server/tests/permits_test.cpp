@@ -135,6 +135,7 @@ TEST(Permits, EveryFunctionOfAPermitAreaIsGovernedByAPermit) {
         QStringLiteral("sp_patient_select_list_for_schedule"),
         // the doctor's unsigned documents and the chart report's reads
         QStringLiteral("sp_scanned_doc_select_unsigned_list"),
+        QStringLiteral("sp_scanned_doc_select_unsigned_page"),
         QStringLiteral("sp_scanned_doc_select_signature"),
         QStringLiteral("sp_dx_get_history_for_report"),
         QStringLiteral("sp_rx_get_history_for_report"),
