@@ -11,19 +11,24 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,10 +114,23 @@ TScanned_doc_panel::TScanned_doc_panel(gateway_connection& connection, TCFG& cfg
         b->setObjectName(QLatin1String(name));
         return b;
     };
-    Label_scanned_doc_folder = new QLabel(left);
-    Label_scanned_doc_folder->setObjectName(QStringLiteral("Label_scanned_doc_folder"));
-    Label_scanned_doc_folder->setWordWrap(true);
-    left_layout->addWidget(Label_scanned_doc_folder);
+    // The scan folder and the scanning program: each change is stored in the configuration at
+    // once; a new folder re-reads the list.
+    auto* places = new QGridLayout;
+    places->addWidget(new QLabel(QStringLiteral("Folder:"), left), 0, 0);
+    Edit_scanned_doc_folder = new QLineEdit(left);
+    Edit_scanned_doc_folder->setObjectName(QStringLiteral("Edit_scanned_doc_folder"));
+    places->addWidget(Edit_scanned_doc_folder, 0, 1);
+    Button_browse_folder = button("Button_browse_folder", QStringLiteral("Browse ..."));
+    places->addWidget(Button_browse_folder, 0, 2);
+    places->addWidget(new QLabel(QStringLiteral("Scanner:"), left), 1, 0);
+    Edit_scanned_doc_application = new QLineEdit(left);
+    Edit_scanned_doc_application->setObjectName(QStringLiteral("Edit_scanned_doc_application"));
+    places->addWidget(Edit_scanned_doc_application, 1, 1);
+    Button_browse_application = button("Button_browse_application", QStringLiteral("Browse ..."));
+    places->addWidget(Button_browse_application, 1, 2);
+    places->setColumnStretch(1, 1);
+    left_layout->addLayout(places);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Use Ctrl to select more than one"), left));
     top->addStretch();
@@ -182,6 +200,29 @@ TScanned_doc_panel::TScanned_doc_panel(gateway_connection& connection, TCFG& cfg
     splitter->setStretchFactor(1, 3);
 
     connect(Button_refresh, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(Edit_scanned_doc_folder, &QLineEdit::textChanged, this, [this](const QString& text) {
+        cfg_.scanned_doc_path = text;
+        store_configuration();
+        refresh();
+    });
+    connect(Edit_scanned_doc_application, &QLineEdit::textChanged, this,
+            [this](const QString& text) {
+                cfg_.scanned_doc_application = text;
+                store_configuration();
+            });
+    connect(Button_browse_folder, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Enter the Scanned Document Folder."), cfg_.scanned_doc_path);
+        if (!chosen.isEmpty())
+            Edit_scanned_doc_folder->setText(chosen);
+    });
+    connect(Button_browse_application, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Scanning Program"), QFileInfo(cfg_.scanned_doc_application).path(),
+            QStringLiteral("Applications (*)"));
+        if (!chosen.isEmpty())
+            Edit_scanned_doc_application->setText(chosen);
+    });
     connect(FileListBox_scanned_doc, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { preview_file(item->text()); });
     connect(Button_rotate_90, &QPushButton::clicked, this, [this] { turn(true); });
@@ -213,8 +254,29 @@ void TScanned_doc_panel::open_page(const QString& program_path) {
     refresh();
 }
 
+void TScanned_doc_panel::store_configuration() {
+    QString error;
+    if (cfg_.save(error) || error == last_store_error_)
+        return;
+    last_store_error_ = error;
+    show_warning(QStringLiteral("Unable to save the configuration.\r\nReason: ") + error);
+}
+
+void TScanned_doc_panel::show_places() {
+    const QSignalBlocker folder_blocker(Edit_scanned_doc_folder);
+    const QSignalBlocker program_blocker(Edit_scanned_doc_application);
+    for (const auto& [edit, text] : {std::pair{Edit_scanned_doc_folder, cfg_.scanned_doc_path},
+                                     std::pair{Edit_scanned_doc_application,
+                                               cfg_.scanned_doc_application}})
+        if (edit->text() != text) {
+            edit->setText(text);
+            edit->setCursorPosition(0); // the start of a long path, where it differs
+            edit->setToolTip(text);
+        }
+}
+
 void TScanned_doc_panel::refresh() {
-    Label_scanned_doc_folder->setText(QStringLiteral("Folder: ") + cfg_.scanned_doc_path);
+    show_places();
     PV_scanned_doc->clear();
     FileListBox_scanned_doc->clear();
     const QDir dir(cfg_.scanned_doc_path);

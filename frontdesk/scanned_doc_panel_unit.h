@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 
@@ -55,7 +56,10 @@ public:
 
     QString folder() const { return cfg_.scanned_doc_path; }
 
-    QLabel* Label_scanned_doc_folder;
+    QLineEdit* Edit_scanned_doc_folder;
+    QPushButton* Button_browse_folder;
+    QLineEdit* Edit_scanned_doc_application;
+    QPushButton* Button_browse_application;
     QPushButton* Button_refresh;
     QListWidget* FileListBox_scanned_doc;
     QComboBox* ComboBox_import_scanned_doc_category;
@@ -81,6 +85,11 @@ protected:
 
 private:
     QStringList selected_files() const;
+    // Writes the configuration file; a failure is shown once until it changes.
+    void store_configuration();
+    // The folder and program of the configuration in their edit boxes, without storing them.
+    void show_places();
+    QString last_store_error_;
     bool opened_ = false;
 
     gateway_connection& connection_;

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QLabel>
@@ -132,6 +133,7 @@ private slots:
     void scanned_page_turned_and_imported_with_flag();
     void scanner_already_running_is_not_started_again();
     void missing_scan_folder_falls_back_to_import_doc();
+    void folder_and_program_boxes_are_stored_at_once();
 
 private:
     std::unique_ptr<TDataModule_secretary_side> office_module() {
@@ -662,6 +664,41 @@ void IntakeTest::missing_scan_folder_falls_back_to_import_doc() {
     QVERIFY(QFileInfo(module->cfg.scanned_doc_path).isDir());
     QCOMPARE(recorded.texts(), QStringList{QStringLiteral(
         "The Import Documents folder location was not found.\r\nThe default Import Documents folder location is set.")});
+}
+
+// Each change of the two boxes is in the configuration file at once, and a new folder
+// re-reads the list.
+void IntakeTest::folder_and_program_boxes_are_stored_at_once() {
+    TRecorded_messages recorded;
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(second.filePath(QStringLiteral("letter.jpg")), "JPG"));
+    auto module = office_module();
+    module->cfg.file_name = config_dir.filePath(QStringLiteral("boxes.ini"));
+    module->cfg.scanned_doc_path = first.path();
+    module->cfg.scanned_doc_application = QStringLiteral("scanimage");
+    TScanned_doc_panel page(module->Database1, module->cfg, module->user, [] { return 0; });
+    page.open_page(QStringLiteral("/usr/bin/frontdesk"));
+    QCOMPARE(page.Edit_scanned_doc_folder->text(), first.path());
+    QCOMPARE(page.Edit_scanned_doc_application->text(), QStringLiteral("scanimage"));
+    QCOMPARE(page.FileListBox_scanned_doc->count(), 0);
+    QVERIFY(!QFileInfo::exists(module->cfg.file_name)); // showing the boxes stores nothing
+
+    page.Edit_scanned_doc_folder->setText(second.path());
+    QCOMPARE(module->cfg.scanned_doc_path, second.path());
+    QCOMPARE(page.FileListBox_scanned_doc->count(), 1);
+    QCOMPARE(page.FileListBox_scanned_doc->item(0)->text(), QStringLiteral("letter.jpg"));
+    page.Edit_scanned_doc_application->setText(QStringLiteral("/usr/bin/scanimage --format=jpeg"));
+    QCOMPARE(module->cfg.scanned_doc_application, QStringLiteral("/usr/bin/scanimage --format=jpeg"));
+
+    QFile stored(module->cfg.file_name);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(stored.readAll());
+    QVERIFY2(text.contains(second.path()), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("/usr/bin/scanimage --format=jpeg")), qPrintable(text));
+    QVERIFY(recorded.texts().isEmpty());
 }
 
 QTEST_MAIN(IntakeTest)
