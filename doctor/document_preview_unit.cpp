@@ -1,6 +1,7 @@
 #include "doctor/document_preview_unit.h"
 
-#include <QAbstractTextDocumentLayout>
+#include "text/text_pages_unit.h"
+
 #include <QLabel>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -26,16 +27,19 @@ QRectF printable(const QRectF& target, const QSizeF& page_inches) {
                            -margin_inches * dpi);
 }
 
-// Text laid out in pixels of a 96 dpi page, painted scaled to the target.
-std::shared_ptr<QTextDocument> laid_out_text(const QString& text, const QSizeF& page_inches) {
-    auto document = std::make_shared<QTextDocument>();
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(10);
-    document->setDefaultFont(font);
-    document->setPlainText(text);
-    document->setDocumentMargin(0);
-    document->setPageSize(QSizeF((page_inches.width() - 2 * margin_inches) * screen_dpi,
-                                 (page_inches.height() - 2 * margin_inches) * screen_dpi));
+QSizeF printable_inches(const QSizeF& page_inches) {
+    return QSizeF(page_inches.width() - 2 * margin_inches, page_inches.height() - 2 * margin_inches);
+}
+
+// A text laid out on pages, each painted into the target page's printable area.
+preview_document paged_text_document(std::shared_ptr<QTextDocument> laid_out, const QString& title) {
+    preview_document document;
+    document.title = title;
+    document.page_count = text::text_page_count(*laid_out);
+    document.paint = [laid_out, page = document.page_inches](QPainter& painter,
+                                                             const QRectF& target, int number) {
+        text::paint_text_page(painter, *laid_out, printable(target, page), number);
+    };
     return document;
 }
 
@@ -61,26 +65,12 @@ preview_document picture_document(const QImage& picture, const QString& title) {
 }
 
 preview_document text_document(const QString& text, const QString& title) {
-    preview_document document;
-    document.title = title;
-    auto laid_out = laid_out_text(text, document.page_inches);
-    document.page_count = std::max(1, laid_out->pageCount());
-    document.paint = [laid_out, page = document.page_inches](QPainter& painter,
-                                                             const QRectF& target, int number) {
-        const QRectF area = printable(target, page);
-        const double scale = (target.width() / page.width()) / screen_dpi;
-        const double height = laid_out->pageSize().height();
-        painter.save();
-        painter.translate(area.topLeft());
-        painter.scale(scale, scale);
-        painter.translate(0, -height * number);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, height * number, laid_out->pageSize().width(), height);
-        painter.setClipRect(context.clip);
-        laid_out->documentLayout()->draw(&painter, context);
-        painter.restore();
-    };
-    return document;
+    return paged_text_document(text::paged_plain_text(text, printable_inches(preview_document{}.page_inches)),
+                               title);
+}
+
+preview_document rtf_document(const QByteArray& rtf, const QString& title) {
+    return paged_text_document(text::paged_rtf(rtf, printable_inches(preview_document{}.page_inches)), title);
 }
 
 preview_document pdf_document(const QByteArray& pdf, const QString& title) {

@@ -32,6 +32,9 @@ struct preview_document {
 preview_document picture_document(const QImage& picture, const QString& title);
 // Plain text over as many pages as it needs.
 preview_document text_document(const QString& text, const QString& title);
+// An RTF text with its fonts and styles over as many pages as it needs; throws
+// std::runtime_error when it cannot be read.
+preview_document rtf_document(const QByteArray& rtf, const QString& title);
 // A PDF; throws std::runtime_error when the bytes are not a PDF.
 preview_document pdf_document(const QByteArray& pdf, const QString& title);
 // A page with a message written inside its margins.

@@ -37,8 +37,4 @@ std::optional<int> next_unsigned_flag(int code);
 // Font colour of a list row: black below 100, 0x808000 for 100-199, red for 200-299.
 unsigned row_colour(int code);
 
-// The text of an RTF document without its markup: paragraphs become line breaks, tabs and
-// \'hh and \uN characters are kept, font, colour and style tables and pictures are dropped.
-QString rtf_plain_text(const QByteArray& rtf);
-
 } // namespace quillchart

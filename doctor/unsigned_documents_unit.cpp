@@ -506,7 +506,7 @@ void TUnsigned_documents_panel::show_current_row() {
     } else if (format == QLatin1String("RTF")) {
         try {
             Preview->show_document(
-                text_document(rtf_plain_text(content), QStringLiteral("Quillchart unsigned Doc.")));
+                rtf_document(content, QStringLiteral("Quillchart unsigned Doc.")));
         } catch (const std::exception& error) {
             Preview->show_document(message_document(QStringLiteral("Unable to show RTF file.\r\nReason: ") +
                                                     QString::fromUtf8(error.what())));

@@ -5,6 +5,8 @@
 #include "forms/document_categories_unit.h"
 #include "forms/form_render_unit.h"
 #include "ink/ink_jpeg.h"
+#include "text/rtf_unit.h"
+#include "text/text_pages_unit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -446,15 +449,21 @@ bool TForm_documents::load_imported(const document_row& row, QString& reason) {
         } else if (document->format == QLatin1String("JPG")) {
             document->pages.push_back(ink::decode_jpeg(bytes_span(document->content)));
         } else {
-            // Text documents are read and written in the letter editor; here they show as
-            // their words.
-            QImage page(int(8.5 * dpi), int(11 * dpi), QImage::Format_RGB32);
-            page.fill(Qt::white);
-            QPainter painter(&page);
-            painter.drawText(QRectF(dpi, dpi, 6.5 * dpi, 9 * dpi), Qt::TextWordWrap,
-                             QString::fromLatin1(document->content).left(20000));
-            painter.end();
-            document->pages.push_back(std::move(page));
+            // A text laid out on letter pages with one-inch margins, as it prints.
+            const auto text = text::paged_rtf(document->content, QSizeF(6.5, 9.0));
+            const int pages = std::min(text::text_page_count(*text), shown_pages_limit);
+            for (int number = 0; number < pages; ++number) {
+                QImage page(int(8.5 * dpi), int(11 * dpi), QImage::Format_RGB32);
+                page.setDotsPerMeterX(int(dpi / 0.0254));
+                page.setDotsPerMeterY(int(dpi / 0.0254));
+                page.fill(Qt::white);
+                QPainter painter(&page);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::TextAntialiasing);
+                text::paint_text_page(painter, *text, QRectF(dpi, dpi, 6.5 * dpi, 9 * dpi), number);
+                painter.end();
+                document->pages.push_back(std::move(page));
+            }
         }
     } catch (const std::exception& error) {
         reason = QStringLiteral("Unable to show the doc.\r\nReason: ") +
@@ -719,7 +728,21 @@ void TForm_documents::Button_copyClick() {
         return;
     }
     if (shown_->format == QLatin1String("RTF")) {
-        QApplication::clipboard()->setText(QString::fromLatin1(shown_->content));
+        // The words for any program, and the RTF itself for those that read it.
+        auto* data = new QMimeData;
+        try {
+            data->setText(text::looks_like_rtf(shown_->content)
+                              ? text::rtf_to_plain_text(shown_->content)
+                              : QString::fromLatin1(shown_->content));
+        } catch (const std::exception& error) {
+            delete data;
+            report(QStringLiteral("Unable to copy the document.\r\nReason: ") +
+                   QString::fromUtf8(error.what()));
+            return;
+        }
+        if (text::looks_like_rtf(shown_->content))
+            data->setData(QStringLiteral("text/rtf"), shown_->content);
+        QApplication::clipboard()->setMimeData(data);
         return;
     }
     QApplication::clipboard()->setImage(shown_->pages.front());

@@ -266,8 +266,8 @@ void TImported_files_panel::show_preview(int row) {
                 throw std::runtime_error("the file is not a JPEG picture");
             Preview->show_document(picture_document(picture, QStringLiteral("Quillchart imported Doc.")));
         } else if (extension == QLatin1String("RTF")) {
+            Preview->show_document(rtf_document(content, QStringLiteral("Quillchart imported Doc.")));
             text = text::rtf_to_plain_text(content);
-            Preview->show_document(text_document(text, QStringLiteral("Quillchart imported Doc.")));
         } else if (extension == QLatin1String("PDF")) {
             Preview->show_document(pdf_document(content, QStringLiteral("Quillchart imported Doc.")));
             text = pdf_text(content);

@@ -2,8 +2,6 @@
 #include "doctor/doctor_info_unit.h"
 #include "doctor/unsigned_documents_calls_unit.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace quillchart {
@@ -74,29 +72,6 @@ TEST(UnsignedDocuments, ListStatementWithAndWithoutDay) {
     EXPECT_EQ(later.statement_text(),
               QStringLiteral("exec sp_scanned_doc_select_unsigned_page 12, 0, 1, '2008/03/05', "
                              "'2008/03/05 14:07:09:025', 731, 201"));
-}
-
-QString collapsed(QString text) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return text.replace(blanks, QStringLiteral(" ")).trimmed();
-}
-
-TEST(UnsignedDocuments, RtfDocumentsReadAsTheirText) {
-    for (const char* name : {"plain", "note_fr", "discharge"}) {
-        QFile rtf(QStringLiteral(QC_RTF_TEST_DATA "/%1.rtf").arg(QLatin1String(name)));
-        QFile txt(QStringLiteral(QC_RTF_TEST_DATA "/%1.txt").arg(QLatin1String(name)));
-        ASSERT_TRUE(rtf.open(QIODevice::ReadOnly) && txt.open(QIODevice::ReadOnly)) << name;
-        const QString text = collapsed(rtf_plain_text(rtf.readAll()));
-        QString expected = QString::fromUtf8(txt.readAll());
-        expected.remove(QChar(0xFEFF));
-        for (const QString& line : expected.split(QLatin1Char('\n'))) {
-            // Words of each line come in order; tables and list numbers may be laid out apart.
-            for (const QString& word : collapsed(line).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                EXPECT_TRUE(text.contains(word)) << name << ": " << word.toStdString();
-        }
-        EXPECT_FALSE(text.contains(QLatin1String("\\"))) << name;
-        EXPECT_FALSE(text.contains(QLatin1String("Arial"))) << name; // no font table
-    }
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include "ink/ink_jpeg.h"
 #include "ink/ink_platform.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
@@ -513,6 +515,55 @@ private slots:
         documents.Button_previous->click();
         QCOMPARE(documents.row_count(), forms::TForm_documents::page_size);
         QCOMPARE(documents.rows().front().id, pdf_id);
+    }
+
+    // An RTF letter shows as its laid-out text over as many pages as it needs, never as its
+    // markup, and Copy puts its words (and the RTF for programs that read it) on the clipboard.
+    void rtf_documents_show_their_pages_and_copy_as_text() {
+        session doctor(test_environment().medical);
+        Tpatient patient = new_patient(QStringLiteral("Rtf") + unique_word(6),
+                                       QStringLiteral("Ada"),
+                                       user_id_of(test_environment().medical.login));
+        patient.patient_id = add_patient(doctor.module.Database1, patient);
+        QByteArray rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\b Discharge letter}\\par ");
+        for (int line = 1; line <= 120; ++line)
+            rtf += "Line " + QByteArray::number(line) + " of the letter\\par ";
+        rtf += '}';
+        int id = 0;
+        QString reason;
+        QVERIFY2(forms::import_document(doctor.module.Database1, patient.patient_id, QString(), 4,
+                                        QStringLiteral("RTF"), QDateTime::currentDateTime(),
+                                        QString(), rtf, id, reason),
+                 qPrintable(reason));
+        TRecorded_messages shown;
+        forms::TForm_documents documents(doctor.workspace, patient.patient_id, QString());
+        documents.open_list();
+        documents.RadioButton_imported->setChecked(true);
+        QCOMPARE(documents.row_count(), 1);
+        QVERIFY(documents.shown());
+        QCOMPARE(documents.shown()->format, QStringLiteral("RTF"));
+        QVERIFY(documents.shown()->pages.size() > 1); // 121 lines at 12 points
+        // The first page has ink inside its margins only.
+        const QImage& first = documents.shown()->pages.front();
+        const int inch = int(first.width() / 8.5);
+        bool inked = false;
+        for (int y = 0; y < first.height() && !inked; y += 2)
+            for (int x = 0; x < first.width(); ++x)
+                if (first.pixel(x, y) != qRgb(255, 255, 255)) {
+                    QVERIFY2(x >= inch - 2 && y >= inch - 2, "ink in the margin");
+                    inked = true;
+                    break;
+                }
+        QVERIFY(inked);
+
+        QGuiApplication::clipboard()->clear();
+        documents.Button_copyClick();
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QVERIFY(copied->text().startsWith(QStringLiteral("Discharge letter\nLine 1 of the letter\n")));
+        QVERIFY(!copied->text().contains(QLatin1String("rtf1")));
+        QCOMPARE(copied->data(QStringLiteral("text/rtf")), rtf);
+        QVERIFY(shown.texts().isEmpty());
     }
 
     // The arrows move the fill window 20 pixels only towards where the screen shows more of

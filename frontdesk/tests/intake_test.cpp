@@ -359,7 +359,7 @@ void IntakeTest::imported_files_print_the_chosen_pages() {
     TRecorded_messages recorded;
     auto module = office_module();
     const QString word = unique_word();
-    QByteArray rtf("{\\rtf1\\ansi ");
+    QByteArray rtf("{\\rtf1\\ansi\\fs20 "); // 10 point: 90 lines fill two pages
     for (int line = 1; line <= 90; ++line)
         rtf += QStringLiteral("Line %1 of %2\\par ").arg(line).arg(word).toUtf8();
     rtf += '}';

@@ -1,4 +1,5 @@
 #include "text/rtf_unit.h"
+#include "text/text_pages_unit.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -241,6 +242,32 @@ TEST(rtf, reads_what_other_word_processors_write) {
 }
 
 // Another reader, unrtf, gets our text back, accents and non-Latin letters included.
+// Texts on paper pages: a long letter breaks into pages of the printable height, a list keeps
+// its numbers, and bytes that are not RTF are laid out as their plain text.
+TEST(rtf, texts_are_laid_out_on_pages) {
+    ensure_application();
+    QByteArray letter("{\\rtf1\\ansi\\fs20 ");
+    for (int line = 1; line <= 200; ++line)
+        letter += "Line " + QByteArray::number(line) + "\\par ";
+    letter += '}';
+    const auto one_page = paged_rtf(QByteArray("{\\rtf1\\ansi Short\\par}"), QSizeF(6.5, 9.0));
+    const auto long_letter = paged_rtf(letter, QSizeF(6.5, 9.0));
+    const auto half_height = paged_rtf(letter, QSizeF(6.5, 4.5));
+    EXPECT_EQ(text_page_count(*one_page), 1);
+    EXPECT_GT(text_page_count(*long_letter), 1);
+    EXPECT_GE(text_page_count(*half_height), 2 * text_page_count(*long_letter) - 1);
+    EXPECT_DOUBLE_EQ(long_letter->pageSize().width(), 6.5 * text_page_dpi);
+
+    const auto discharge = paged_rtf(file_bytes(QStringLiteral("discharge.rtf")), QSizeF(6.5, 9.0));
+    const QTextBlock item = discharge->find(QStringLiteral("Type 2 diabetes")).block();
+    ASSERT_NE(item.textList(), nullptr);
+    EXPECT_EQ(item.textList()->itemText(item), QStringLiteral("2."));
+
+    const auto plain = paged_rtf(QByteArray("Plain words, not RTF"), QSizeF(6.5, 9.0));
+    EXPECT_EQ(plain->toPlainText(), QStringLiteral("Plain words, not RTF"));
+    EXPECT_THROW(paged_rtf(QByteArray("{\\rtf1 {{{"), QSizeF(6.5, 9.0)), rtf_error);
+}
+
 TEST(rtf, unrtf_reads_what_we_write) {
     ensure_application();
     QTextDocument document;
