@@ -555,6 +555,12 @@ private slots:
                     break;
                 }
         QVERIFY(inked);
+        if (const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            documents.resize(1024, 768);
+            documents.show();
+            QCoreApplication::processEvents();
+            documents.grab().save(folder + QStringLiteral("/documents-rtf.png"));
+        }
 
         QGuiApplication::clipboard()->clear();
         documents.Button_copyClick();
