@@ -373,15 +373,7 @@ void TImported_files_panel::print() {
         return;
     // RTF pages are the tabs; a picture or a one-page text is page 1; a PDF has its pages.
     const int last_page = std::max(1, Preview->TabControl_pages->count());
-    const print_outcome outcome = print_document(*shown, last_page, choose_printer, Label_notice);
-    if (outcome.cancelled)
-        return;
-    if (outcome.printed)
-        show_information(QStringLiteral("Document sent to printer (") + outcome.printer_name
-                         + u')');
-    else
-        show_warning(QStringLiteral("Unable to print document.\r\nDocument sent to printer (")
-                     + outcome.printer_name + QStringLiteral(")\r\nError: ") + outcome.error);
+    report_print_outcome(print_document(*shown, last_page, choose_printer, Label_notice));
 }
 
 void TImported_files_panel::show_pdf_external() {

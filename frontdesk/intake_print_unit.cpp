@@ -1,5 +1,6 @@
 #include "frontdesk/intake_print_unit.h"
 
+#include "common/messages_unit.h"
 #include "doctor/document_preview_unit.h"
 #include "forms/Form_preview_unit.h"
 
@@ -93,6 +94,17 @@ print_outcome print_document(const preview_document& document, int last_page,
     }
     show_notice(notice, QString());
     return outcome;
+}
+
+void report_print_outcome(const print_outcome& outcome) {
+    if (outcome.cancelled)
+        return;
+    if (outcome.printed)
+        show_information(QStringLiteral("Document sent to printer (") + outcome.printer_name
+                         + u')');
+    else
+        show_warning(QStringLiteral("Unable to print document.\r\nDocument sent to printer (")
+                     + outcome.printer_name + QStringLiteral(")\r\nError: ") + outcome.error);
 }
 
 } // namespace quillchart

@@ -32,6 +32,10 @@ struct print_outcome {
 print_outcome print_document(const preview_document& document, int last_page,
                              const printer_chooser& choose, QLabel* notice);
 
+// "Document sent to printer (" + name + ")", or the failure with the printer's name and
+// the error; nothing after a cancelled dialog.
+void report_print_outcome(const print_outcome& outcome);
+
 // "Sending information to printer ..." or "Rotating document ...", painted at once; an
 // empty text hides the notice.
 void show_notice(QLabel* notice, const QString& text);

@@ -432,15 +432,7 @@ void TScanned_doc_panel::print() {
     const preview_document* shown = PV_scanned_doc->document();
     if (!FileListBox_scanned_doc->currentItem() || !shown)
         return;
-    const print_outcome outcome = print_document(*shown, 1, choose_printer, Label_notice);
-    if (outcome.cancelled)
-        return;
-    if (outcome.printed)
-        show_information(QStringLiteral("Document sent to printer (") + outcome.printer_name
-                         + u')');
-    else
-        show_warning(QStringLiteral("Unable to print document.\r\nDocument sent to printer (")
-                     + outcome.printer_name + QStringLiteral(")\r\nError: ") + outcome.error);
+    report_print_outcome(print_document(*shown, 1, choose_printer, Label_notice));
 }
 
 } // namespace quillchart
