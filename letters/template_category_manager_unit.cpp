@@ -2,6 +2,8 @@
 
 #include "common/gateway_unit.h"
 #include "common/messages_unit.h"
+#include "letters/contact_unit.h"
+#include "letters/template_manager_unit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -18,47 +20,6 @@ namespace {
 
 // The longest name the server keeps.
 constexpr int category_name_limit = 60;
-
-void show_reason(const QString& reason) {
-    if (is_permission_refusal(reason))
-        show_warning(QStringLiteral("You do not have permission for this option."));
-    else
-        show_warning(reason);
-}
-
-QPushButton* make_button(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-// Runs one category write in its own transaction: committed when "str_result" is empty,
-// rolled back otherwise. outputs receives the call's row.
-bool run_category_write(gateway_connection& database, const procedure_call& call,
-                        const QString& failure, QString& reason, result_set* outputs = nullptr) {
-    if (!database.start_transaction(reason)) {
-        reason = failure + reason;
-        return false;
-    }
-    try {
-        const result_set row = database.execute(call);
-        const QString str_result = row.value(0, QStringLiteral("str_result")).toString();
-        if (str_result.isEmpty()) {
-            if (database.commit_transaction(reason)) {
-                if (outputs)
-                    *outputs = row;
-                return true;
-            }
-            reason = failure + reason;
-        } else {
-            reason = failure + str_result;
-        }
-    } catch (const std::exception& error) {
-        reason = failure + exception_text(error);
-    }
-    database.rollback_transaction();
-    return false;
-}
 
 } // namespace
 
@@ -115,12 +76,13 @@ TForm_template_category_manager::TForm_template_category_manager(gateway_connect
     layout->addWidget(list_box, 1);
 
     auto* commands = new QVBoxLayout;
-    Button_add = make_button(this, "Button_add", QStringLiteral("&Add"));
-    Button_edit = make_button(this, "Button_edit", QStringLiteral("&Edit"));
-    Button_delete = make_button(this, "Button_delete", QStringLiteral("&Delete"));
-    Button_refresh = make_button(this, "Button_refresh", QStringLiteral("&Refresh"));
-    Button_close = make_button(this, "Button_close", QStringLiteral("&Close"));
-    for (QPushButton* button : {Button_add, Button_edit, Button_delete, Button_refresh, Button_close})
+    Button_add = make_template_button(this, "Button_add", QStringLiteral("&Add"));
+    Button_edit = make_template_button(this, "Button_edit", QStringLiteral("&Edit"));
+    Button_delete = make_template_button(this, "Button_delete", QStringLiteral("&Delete"));
+    Button_refresh = make_template_button(this, "Button_refresh", QStringLiteral("&Refresh"));
+    Button_close = make_template_button(this, "Button_close", QStringLiteral("&Close"));
+    for (QPushButton* button :
+         {Button_add, Button_edit, Button_delete, Button_refresh, Button_close})
         commands->addWidget(button);
     commands->addStretch();
     layout->addLayout(commands);
@@ -131,8 +93,7 @@ TForm_template_category_manager::TForm_template_category_manager(gateway_connect
     connect(Button_edit, &QPushButton::clicked, this, [this] { edit_dialog(false); });
     connect(Button_delete, &QPushButton::clicked, this, [this] { delete_category(); });
     connect(List_categories, &QListWidget::currentRowChanged, this, [this] { update_buttons(); });
-    connect(List_categories, &QListWidget::itemDoubleClicked, this,
-            [this] { edit_dialog(false); });
+    connect(List_categories, &QListWidget::itemDoubleClicked, this, [this] { edit_dialog(false); });
 
     refresh();
     resize(460, 380);
@@ -155,7 +116,7 @@ bool TForm_template_category_manager::refresh() {
         }
         select_category(keep);
     } else {
-        show_reason(reason);
+        show_template_reason(reason);
     }
     update_buttons();
     return loaded;
@@ -189,15 +150,14 @@ void TForm_template_category_manager::update_buttons() {
 bool TForm_template_category_manager::add_category(const QString& name) {
     QString reason;
     result_set outputs;
-    if (!run_category_write(database_,
-                            std::move(procedure_call(QStringLiteral("sp_template_add_category"))
-                                          .in_group_one()
-                                          .text(name.trimmed(), QStringLiteral("@category_name"))
-                                          .output(QStringLiteral("@category_id"), sql_type::integer)
-                                          .output(QStringLiteral("@str_result"), sql_type::text)),
-                            QStringLiteral("Unable to add the Category.\r\nReason: "), reason,
-                            &outputs)) {
-        show_reason(reason);
+    if (!run_write(database_,
+                   std::move(procedure_call(QStringLiteral("sp_template_add_category"))
+                                 .in_group_one()
+                                 .text(name.trimmed(), QStringLiteral("@category_name"))
+                                 .output(QStringLiteral("@category_id"), sql_type::integer)
+                                 .output(QStringLiteral("@str_result"), sql_type::text)),
+                   QStringLiteral("Unable to add the Category.\r\nReason: "), reason, &outputs)) {
+        show_template_reason(reason);
         return false;
     }
     const bool listed = refresh();
@@ -210,14 +170,14 @@ bool TForm_template_category_manager::rename_category(const QString& name) {
     if (category == 0)
         return false;
     QString reason;
-    if (!run_category_write(database_,
-                            std::move(procedure_call(QStringLiteral("sp_template_update_category"))
-                                          .in_group_one()
-                                          .integer(category, QStringLiteral("@category_id"))
-                                          .text(name.trimmed(), QStringLiteral("@category_name"))
-                                          .output(QStringLiteral("@str_result"), sql_type::text)),
-                            QStringLiteral("Unable to update the Category.\r\nReason: "), reason)) {
-        show_reason(reason);
+    if (!run_write(database_,
+                   std::move(procedure_call(QStringLiteral("sp_template_update_category"))
+                                 .in_group_one()
+                                 .integer(category, QStringLiteral("@category_id"))
+                                 .text(name.trimmed(), QStringLiteral("@category_name"))
+                                 .output(QStringLiteral("@str_result"), sql_type::text)),
+                   QStringLiteral("Unable to update the Category.\r\nReason: "), reason)) {
+        show_template_reason(reason);
         return false;
     }
     return refresh();
@@ -232,13 +192,13 @@ bool TForm_template_category_manager::delete_category() {
                        Question::yes_no) != Answer::yes)
         return false;
     QString reason;
-    if (!run_category_write(database_,
-                            std::move(procedure_call(QStringLiteral("sp_template_delete_category"))
-                                          .in_group_one()
-                                          .integer(category, QStringLiteral("@category_id"))
-                                          .output(QStringLiteral("@str_result"), sql_type::text)),
-                            QStringLiteral("Unable to delete the Category.\r\nReason: "), reason)) {
-        show_reason(reason);
+    if (!run_write(database_,
+                   std::move(procedure_call(QStringLiteral("sp_template_delete_category"))
+                                 .in_group_one()
+                                 .integer(category, QStringLiteral("@category_id"))
+                                 .output(QStringLiteral("@str_result"), sql_type::text)),
+                   QStringLiteral("Unable to delete the Category.\r\nReason: "), reason)) {
+        show_template_reason(reason);
         refresh();
         return false;
     }

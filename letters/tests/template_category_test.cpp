@@ -34,17 +34,18 @@ QStringList listed_names(const TForm_template_category_manager& manager) {
 }
 
 int category_named(const QString& name) {
-    const QString id = server_value(
-        QStringLiteral("SELECT category_id FROM quillchart.table_template_categories "
-                       "WHERE category_name = $1"),
-        {name});
+    const QString id =
+        server_value(QStringLiteral("SELECT category_id FROM quillchart.table_template_categories "
+                                    "WHERE category_name = $1"),
+                     {name});
     return id.isEmpty() ? 0 : id.toInt();
 }
 
 // Fills the name dialog that the next button click opens, then presses its OK button.
 void answer_name_dialog(const QString& name) {
     QTimer::singleShot(0, [name] {
-        auto* dialog = qobject_cast<TForm_template_category_edit*>(QApplication::activeModalWidget());
+        auto* dialog =
+            qobject_cast<TForm_template_category_edit*>(QApplication::activeModalWidget());
         if (!dialog) {
             ADD_FAILURE() << "no name dialog";
             if (QWidget* modal = QApplication::activeModalWidget())
@@ -52,6 +53,12 @@ void answer_name_dialog(const QString& name) {
             return;
         }
         dialog->Edit_name->setText(name);
+        // Under QC_SCREENSHOT_DIR, a picture of the dialog for a person to look at.
+        const QString folder = qEnvironmentVariable("QC_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            dialog->grab().save(folder + QStringLiteral("/tcat17-%1.png")
+                                             .arg(dialog->windowTitle().toLower().replace(
+                                                 QLatin1Char(' '), QLatin1Char('-'))));
         dialog->Button_ok->click();
     });
 }
@@ -95,8 +102,9 @@ TEST(template_categories, administrator_adds_renames_and_deletes_through_the_win
     // "&Delete" asks; "No" keeps the category.
     recorded.answers = {Answer::no};
     EXPECT_FALSE(manager.delete_category());
-    EXPECT_EQ(recorded.asked.last(), QStringLiteral("Are you sure you want to delete the Category \"") +
-                                         renamed.toUpper() + QStringLiteral("\"?"));
+    EXPECT_EQ(recorded.asked.last(),
+              QStringLiteral("Are you sure you want to delete the Category \"") +
+                  renamed.toUpper() + QStringLiteral("\"?"));
     EXPECT_EQ(category_named(renamed.toUpper()), id);
     recorded.answers = {Answer::yes};
     manager.Button_delete->click();
@@ -133,27 +141,35 @@ TEST(template_categories, names_are_checked_by_the_server) {
     };
     const Case cases[] = {
         {QStringLiteral(" \t "), QStringLiteral("Please enter a category name.")},
-        {other.toLower(), QStringLiteral("A category named \"%1\" exists already.").arg(other.left(40))},
+        {other.toLower(),
+         QStringLiteral("A category named \"%1\" exists already.").arg(other.left(40))},
         {QStringLiteral("  ") + other.toUpper() + QStringLiteral(" "),
          QStringLiteral("A category named \"%1\" exists already.").arg(other.left(40))},
-        {longest + QLatin1Char('y'), QStringLiteral("The category name may have at most 60 characters.")},
-        {QStringLiteral("Line\nbreak"), QStringLiteral("The category name may not hold control characters.")},
+        {longest + QLatin1Char('y'),
+         QStringLiteral("The category name may have at most 60 characters.")},
+        {QStringLiteral("Line\nbreak"),
+         QStringLiteral("The category name may not hold control characters.")},
     };
     const int count_before =
-        server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_template_categories")).toInt();
+        server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_template_categories"))
+            .toInt();
     for (const Case& refused : cases) {
         recorded.shown.clear();
         EXPECT_FALSE(manager.add_category(refused.name)) << text_of(refused.name);
         EXPECT_EQ(recorded.texts(),
-                  QStringList{QStringLiteral("Unable to add the Category.\r\nReason: ") + refused.reason});
+                  QStringList{QStringLiteral("Unable to add the Category.\r\nReason: ") +
+                              refused.reason});
         manager.select_category(kept_id);
         recorded.shown.clear();
         EXPECT_FALSE(manager.rename_category(refused.name)) << text_of(refused.name);
         EXPECT_EQ(recorded.texts(),
-                  QStringList{QStringLiteral("Unable to update the Category.\r\nReason: ") + refused.reason});
+                  QStringList{QStringLiteral("Unable to update the Category.\r\nReason: ") +
+                              refused.reason});
     }
-    EXPECT_EQ(server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_template_categories")).toInt(),
-              count_before);
+    EXPECT_EQ(
+        server_value(QStringLiteral("SELECT count(*) FROM quillchart.table_template_categories"))
+            .toInt(),
+        count_before);
     EXPECT_EQ(category_named(kept), kept_id);
 
     // Sixty characters fit; the dialog does not let a longer name be typed, nor an empty one pass.
@@ -165,12 +181,14 @@ TEST(template_categories, names_are_checked_by_the_server) {
     EXPECT_EQ(dialog.check(), QStringLiteral("Please enter a category name."));
 
     // A category gone meanwhile is reported, not recreated.
-    superuser()->query(QStringLiteral("DELETE FROM quillchart.table_template_categories WHERE category_id = $1"),
-                       {QString::number(kept_id)});
+    superuser()->query(
+        QStringLiteral("DELETE FROM quillchart.table_template_categories WHERE category_id = $1"),
+        {QString::number(kept_id)});
     recorded.shown.clear();
     EXPECT_FALSE(manager.rename_category(QStringLiteral("Anything ") + unique_word(4)));
-    EXPECT_EQ(recorded.texts(), QStringList{QStringLiteral("Unable to update the Category.\r\nReason: "
-                                                           "The category was not found.")});
+    EXPECT_EQ(recorded.texts(),
+              QStringList{QStringLiteral("Unable to update the Category.\r\nReason: "
+                                         "The category was not found.")});
     manager.select_category(category_named(other));
     recorded.answers = {Answer::yes};
     EXPECT_TRUE(manager.delete_category());
@@ -187,29 +205,32 @@ TEST(template_categories, a_category_in_use_is_not_deleted_and_keeps_its_templat
     const QString name = QStringLiteral("Busy ") + unique_word(6);
     ASSERT_TRUE(manager.add_category(name));
     const int id = manager.selected_category();
-    const result_set added = doctor->execute(
-        std::move(procedure_call(QStringLiteral("sp_template_add_template"))
-                      .integer(id)
-                      .integer(0)
-                      .text(QStringLiteral("Own words ") + unique_word(4))
-                      .text(QStringLiteral("Follow up in two weeks."))
-                      .output(QStringLiteral("@str_result"), sql_type::text)));
+    const result_set added =
+        doctor->execute(std::move(procedure_call(QStringLiteral("sp_template_add_template"))
+                                      .integer(id)
+                                      .integer(0)
+                                      .text(QStringLiteral("Own words ") + unique_word(4))
+                                      .text(QStringLiteral("Follow up in two weeks."))
+                                      .output(QStringLiteral("@str_result"), sql_type::text)));
     ASSERT_EQ(added.value(0, QStringLiteral("str_result")).toString(), QString());
-    const QString used = QStringLiteral("SELECT count(*) FROM quillchart.table_templates WHERE category_id = $1");
+    const QString used =
+        QStringLiteral("SELECT count(*) FROM quillchart.table_templates WHERE category_id = $1");
 
     recorded.answers = {Answer::yes};
     EXPECT_FALSE(manager.delete_category());
-    EXPECT_EQ(recorded.texts(),
-              QStringList{QStringLiteral("Unable to delete the Category.\r\nReason: The category \"%1\" "
-                                         "cannot be deleted: 1 template(s) use it.")
-                              .arg(name)});
+    EXPECT_EQ(
+        recorded.texts(),
+        QStringList{QStringLiteral("Unable to delete the Category.\r\nReason: The category \"%1\" "
+                                   "cannot be deleted: 1 template(s) use it.")
+                        .arg(name)});
     EXPECT_EQ(category_named(name), id);
     EXPECT_EQ(server_value(used, {QString::number(id)}), QStringLiteral("1"));
     EXPECT_EQ(manager.selected_category(), id);
 
     // Once the template is gone, the category goes.
-    superuser()->query(QStringLiteral("DELETE FROM quillchart.table_templates WHERE category_id = $1"),
-                       {QString::number(id)});
+    superuser()->query(
+        QStringLiteral("DELETE FROM quillchart.table_templates WHERE category_id = $1"),
+        {QString::number(id)});
     recorded.answers = {Answer::yes};
     EXPECT_TRUE(manager.delete_category());
     EXPECT_EQ(category_named(name), 0);
@@ -240,7 +261,8 @@ TEST(template_categories, other_logins_are_refused_by_the_server) {
         for (const procedure_call& call : calls) {
             try {
                 connection->execute(call);
-                ADD_FAILURE() << text_of(call.procedure_name()) << " ran as " << text_of(login->login);
+                ADD_FAILURE() << text_of(call.procedure_name()) << " ran as "
+                              << text_of(login->login);
             } catch (const std::exception& error) {
                 EXPECT_TRUE(is_permission_refusal(exception_text(error))) << error.what();
             }
@@ -250,7 +272,8 @@ TEST(template_categories, other_logins_are_refused_by_the_server) {
     TForm_template_category_manager manager(*doctor);
     EXPECT_FALSE(manager.List_categories->count() == 0);
     EXPECT_FALSE(manager.add_category(name));
-    EXPECT_EQ(recorded.texts(), QStringList{QStringLiteral("You do not have permission for this option.")});
+    EXPECT_EQ(recorded.texts(),
+              QStringList{QStringLiteral("You do not have permission for this option.")});
     EXPECT_EQ(category_named(name), 0);
     EXPECT_NE(category_named(QStringLiteral("Letters")), 0);
 }
