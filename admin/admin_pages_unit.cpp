@@ -1,5 +1,6 @@
 #include "admin/admin_pages_unit.h"
 #include "formstudio/studio_start_unit.h"
+#include "letters/template_category_manager_unit.h"
 #include "letters/template_manager_unit.h"
 #include "patients/patient_lists_unit.h"
 
@@ -251,7 +252,10 @@ Tadmin_pages::Tadmin_pages(TDataModule1& data_module, QWidget* parent)
     auto* icd_button = page_button(tools_box, "Button_icd", QStringLiteral("ICD9"));
     auto* templates_button =
         page_button(tools_box, "Button_template_manager", QStringLiteral("Template Manager"));
-    for (QPushButton* pushed : {forms_button, templates_button, cpt_button, hcpcs_button, icd_button})
+    auto* categories_button = page_button(tools_box, "Button_template_category_manager",
+                                          QStringLiteral("Template Category Manager"));
+    for (QPushButton* pushed :
+         {forms_button, categories_button, templates_button, cpt_button, hcpcs_button, icd_button})
         tools_layout->addWidget(pushed);
     tools_layout->addStretch();
     configuration_layout->addWidget(tools_box);
@@ -259,7 +263,11 @@ Tadmin_pages::Tadmin_pages(TDataModule1& data_module, QWidget* parent)
     // The administrator's templates are the system's, shared with every user.
     connect(templates_button, &QPushButton::clicked, this, [this] {
         TForm_template_manager manager(database_, module_.user, 0, {}, this);
-        manager.exec();
+        run_dialog()(manager);
+    });
+    connect(categories_button, &QPushButton::clicked, this, [this] {
+        TForm_template_category_manager manager(database_, this);
+        run_dialog()(manager);
     });
     connect(cpt_button, &QPushButton::clicked, this, [this] { open_code_list(1); });
     connect(hcpcs_button, &QPushButton::clicked, this, [this] { open_code_list(2); });

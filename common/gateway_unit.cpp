@@ -10,7 +10,7 @@
 namespace quillchart {
 
 // Raised together with each new migration (a test holds the two together).
-const int client_schema_version = 112;
+const int client_schema_version = 113;
 
 QString exception_text(const std::exception& error) {
     return QString::fromUtf8(error.what());

@@ -38,17 +38,20 @@ QString blank_empty_phone(const QString& phone) {
 }
 
 bool run_write(gateway_connection& database, const procedure_call& call, const QString& failure,
-               QString& reason) {
+               QString& reason, result_set* outputs) {
     if (!database.start_transaction(reason)) {
         reason = failure + reason;
         return false;
     }
     try {
-        const result_set outputs = database.execute(call);
-        const QString str_result = outputs.value(0, QStringLiteral("str_result")).toString();
+        const result_set row = database.execute(call);
+        const QString str_result = row.value(0, QStringLiteral("str_result")).toString();
         if (str_result.isEmpty()) {
-            if (database.commit_transaction(reason))
+            if (database.commit_transaction(reason)) {
+                if (outputs)
+                    *outputs = row;
                 return true;
+            }
             reason = failure + reason;
         } else {
             reason = failure + str_result;

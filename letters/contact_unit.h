@@ -52,9 +52,10 @@ public:
 QString blank_empty_phone(const QString& phone);
 
 // Runs one write that answers in "@str_result" inside its own transaction: committed when the
-// answer is empty, rolled back otherwise, the reason then being failure + the answer.
+// answer is empty, rolled back otherwise, the reason then being failure + the answer. outputs,
+// when given, receives the call's row of a committed write.
 bool run_write(gateway_connection& database, const procedure_call& call, const QString& failure,
-               QString& reason);
+               QString& reason, result_set* outputs = nullptr);
 
 procedure_call sp_contacts_add_contact_call(const TContact& contact);
 procedure_call sp_contacts_update_contact_call(const TContact& contact);

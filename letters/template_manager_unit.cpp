@@ -20,22 +20,18 @@
 
 namespace quillchart {
 
-namespace {
-
-void show_reason(const QString& reason) {
+void show_template_reason(const QString& reason) {
     if (is_permission_refusal(reason))
         show_warning(QStringLiteral("You do not have permission for this option."));
     else
         show_warning(reason);
 }
 
-QPushButton* make_button(QWidget* parent, const char* name, const QString& caption) {
+QPushButton* make_template_button(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     return button;
 }
-
-} // namespace
 
 int template_owner_of(const TUser& user) {
     return user.user_type == 1 ? 0 : user.user_id;
@@ -141,12 +137,13 @@ TForm_template_manager::TForm_template_manager(gateway_connection& database, con
     layout->addWidget(detail_box, 1);
 
     auto* commands = new QVBoxLayout;
-    Button_add = make_button(this, "Button_add", QStringLiteral("&Add"));
-    Button_edit = make_button(this, "Button_edit", QStringLiteral("&Edit"));
-    Button_delete = make_button(this, "Button_delete", QStringLiteral("&Delete"));
-    Button_refresh = make_button(this, "Button_refresh", QStringLiteral("&Refresh"));
-    Button_add_to_note = make_button(this, "Button_add_to_note", QStringLiteral("Add to Note"));
-    auto* close = make_button(this, "Button_close", QStringLiteral("&Close"));
+    Button_add = make_template_button(this, "Button_add", QStringLiteral("&Add"));
+    Button_edit = make_template_button(this, "Button_edit", QStringLiteral("&Edit"));
+    Button_delete = make_template_button(this, "Button_delete", QStringLiteral("&Delete"));
+    Button_refresh = make_template_button(this, "Button_refresh", QStringLiteral("&Refresh"));
+    Button_add_to_note =
+        make_template_button(this, "Button_add_to_note", QStringLiteral("Add to Note"));
+    auto* close = make_template_button(this, "Button_close", QStringLiteral("&Close"));
     for (QPushButton* button :
          {Button_add_to_note, Button_add, Button_edit, Button_delete, Button_refresh, close})
         commands->addWidget(button);
@@ -192,7 +189,7 @@ bool TForm_template_manager::load_categories() {
     if (!database_.open_query(
             procedure_call(QStringLiteral("sp_template_select_category_list_2")), rows,
             QStringLiteral("Unable to load category list.\r\nReason: "), reason)) {
-        show_reason(reason);
+        show_template_reason(reason);
         return false;
     }
     categories_.clear();
@@ -225,7 +222,7 @@ bool TForm_template_manager::refresh() {
                           .integer(CheckBox_system->isChecked() ? 1 : 0)
                           .integer(CheckBox_own->isChecked() ? 1 : 0)),
             rows, QStringLiteral("Unable to refresh the template list.\r\nReason: "), reason)) {
-        show_reason(reason);
+        show_template_reason(reason);
         return false;
     }
     for (int row = 0; row < rows.row_count(); ++row) {
@@ -267,7 +264,7 @@ bool TForm_template_manager::show_detail() {
             std::move(procedure_call(QStringLiteral("sp_template_select_detail"))
                           .integer(item->data(Qt::UserRole).toInt())),
             rows, QStringLiteral("Unable to load detail information.\r\nReason: "), reason)) {
-        show_reason(reason);
+        show_template_reason(reason);
         return false;
     }
     if (rows.row_count() == 0) {
@@ -292,7 +289,7 @@ bool TForm_template_manager::add_template(int category_id, const QString& name,
                                  .text(text, QStringLiteral("@template_text"))
                                  .output(QStringLiteral("@str_result"), sql_type::text)),
                    QStringLiteral("Unable to add new category.\r\nReason: "), reason)) {
-        show_reason(reason);
+        show_template_reason(reason);
         return false;
     }
     return refresh();
@@ -311,7 +308,7 @@ bool TForm_template_manager::edit_template(int category_id, const QString& name,
                                  .text(text, QStringLiteral("@template_text"))
                                  .output(QStringLiteral("@str_result"), sql_type::text)),
                    QStringLiteral("Unable to update the Template.\r\nReason: "), reason)) {
-        show_reason(reason);
+        show_template_reason(reason);
         return false;
     }
     return refresh();
@@ -334,7 +331,7 @@ bool TForm_template_manager::delete_template() {
                                           QStringLiteral("@template_id"))
                                  .output(QStringLiteral("@str_result"), sql_type::text)),
                    QStringLiteral("Unable to delete the Template.\r\nReason: "), reason)) {
-        show_reason(reason);
+        show_template_reason(reason);
         return false;
     }
     return refresh();

@@ -21,6 +21,10 @@ namespace quillchart {
 class gateway_connection;
 class TUser;
 
+// A refused read or write: one plain sentence for a lack of rights, the reason otherwise.
+void show_template_reason(const QString& reason);
+QPushButton* make_template_button(QWidget* parent, const char* name, const QString& caption);
+
 // The owner id the server gives the user's templates: 0 for the administrator (system
 // templates), the user's own id otherwise.
 int template_owner_of(const TUser& user);

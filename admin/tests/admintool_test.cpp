@@ -2,6 +2,8 @@
 #include "../../patients/tests/patient_test_support.h"
 #include "admin/admin_pages_unit.h"
 #include "admin/main_form_admin_unit.h"
+#include "letters/template_category_manager_unit.h"
+#include "letters/template_manager_unit.h"
 #include "common/logs_class_unit.h"
 #include "common/messages_unit.h"
 
@@ -99,6 +101,7 @@ private slots:
     void user_without_login_is_painted();
     void audit_log_lists_filter_and_colour();
     void code_list_editor();
+    void template_categories_reach_the_template_manager();
     void transfer_of_patients();
 
 private:
@@ -417,6 +420,32 @@ void AdmintoolTest::code_list_editor() {
     editor.Button_delete->click();
     QCOMPARE(server_value(QStringLiteral("SELECT count(*) FROM quillchart.hcpcs WHERE code = 'Z9Q01'")),
              QStringLiteral("0"));
+}
+
+// The Configuration tab's "Template Category Manager" changes the list that the "Template
+// Manager" opened next offers.
+void AdmintoolTest::template_categories_reach_the_template_manager() {
+    const QString name = QStringLiteral("Admin ") + unique_word(6);
+    scripted_dialogs dialogs;
+    dialogs.fillers.push_back([&](QDialog& dialog) {
+        auto* manager = qobject_cast<TForm_template_category_manager*>(&dialog);
+        if (manager && manager->add_category(name))
+            screenshot(*manager, "template-categories");
+        return false;
+    });
+    window->findChild<QPushButton*>(QStringLiteral("Button_template_category_manager"))->click();
+    QVERIFY(dialogs.fillers.empty());
+    QVERIFY2(recorded->texts().isEmpty(), qPrintable(recorded->texts().join(QLatin1Char('|'))));
+    QString offered;
+    dialogs.fillers.push_back([&](QDialog& dialog) {
+        if (auto* manager = qobject_cast<TForm_template_manager*>(&dialog))
+            offered = manager->ComboBox_category->itemText(manager->ComboBox_category->findText(name));
+        return false;
+    });
+    window->findChild<QPushButton*>(QStringLiteral("Button_template_manager"))->click();
+    QCOMPARE(offered, name);
+    superuser()->query(QStringLiteral("DELETE FROM quillchart.table_template_categories WHERE category_name = $1"),
+                       {name});
 }
 
 void AdmintoolTest::transfer_of_patients() {
