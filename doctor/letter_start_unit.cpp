@@ -138,8 +138,8 @@ void open_letter_editor(TDataModule1& data_module, const letter_body& body, QWid
             editor->activateWindow();
             return;
         }
-        editor->close();
-        if (editor) // the user kept it open to save first
+        // A closed editor is deleted later; one the user kept open to save first stays.
+        if (!editor->close())
             return;
     }
     std::optional<letter_patient> about;
