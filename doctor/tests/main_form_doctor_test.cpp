@@ -586,6 +586,14 @@ void MainFormDoctorTest::to_do_goes_to_the_patients_file_and_deletes() {
     auto* to_do = main_form.TabSheet_to_do->findChild<TTo_do_panel*>();
     QVERIFY(to_do);
     QVERIFY(select_to_do(*to_do, surname));
+    if (const QString folder = qEnvironmentVariable("QC_DOCTOR_SCREENSHOTS"); !folder.isEmpty()) {
+        main_form.PageControl1->setCurrentWidget(main_form.TabSheet_to_do);
+        QVERIFY(select_to_do(*to_do, surname));
+        main_form.resize(1100, 700);
+        main_form.show();
+        QCoreApplication::processEvents();
+        main_form.grab().save(folder + QStringLiteral("/todo-tab.png"));
+    }
     to_do->Button_open->click();
     const auto charts = open_charts();
     QCOMPARE(charts.size(), std::size_t(1));
