@@ -22,7 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QDate>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -180,6 +182,8 @@ bool to_do_note_text(gateway_connection& database, int to_do_id, QString& text, 
     const auto engine = ink::Recognizers::system().default_recognizer();
     if (!engine || image.isEmpty() || ink::is_jpeg(ink::bytes_of(image)))
         return true; // nothing can read it: the letter goes on without the note
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     try {
         const ink::Ink strokes = ink::stream_to_ink(ink::bytes_of(image));
         ink::RecognitionSettings settings;

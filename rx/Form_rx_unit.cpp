@@ -425,9 +425,11 @@ void TForm_rx::set_patient_caption(const QString& name) {
 }
 
 void TForm_rx::set_note_kind(bool ink) {
+    // A note started afresh is no longer the refilled one.
     if (refilled_note_cover_) {
         refilled_note_cover_->hide();
         refilled_note_cover_->deleteLater();
+        refilled_note_cover_ = nullptr;
     }
     Ink_Input_Panel_note->clear_fields();
     if (ink) {
