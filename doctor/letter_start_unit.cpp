@@ -1,12 +1,19 @@
 #include "doctor/letter_start_unit.h"
 
 #include "common/gateway_unit.h"
+#include "common/main_form_unit.h"
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
+#include "ink/ink_functions_unit.h"
 #include "ink/ink_input_panel_unit.h"
+#include "ink/ink_payload.h"
+#include "ink/ink_recognizers.h"
 #include "letters/letter_windows_unit.h"
 #include "letters/template_manager_unit.h"
 #include "patients/patient_unit.h"
+#include "patients/patient_workspace_unit.h"
+#include "rx/chart_windows_unit.h"
+#include "rx/prescription_unit.h"
 #include "text/rich_edit_unit.h"
 
 #include <QComboBox>
@@ -15,11 +22,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QDate>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <exception>
 
 namespace quillchart {
 
@@ -32,6 +43,11 @@ QString letter_date(const QDate& date) {
 QPointer<TForm_rich_editor>& the_editor() {
     static QPointer<TForm_rich_editor> editor;
     return editor;
+}
+
+void log_error(const QString& text) {
+    if (Tlogs* logs = program_logs())
+        logs->write_log(text, log_type::error);
 }
 
 } // namespace
@@ -58,7 +74,7 @@ QStringList letter_patient_lines(const Tpatient& patient) {
 }
 
 void write_letter_start(QTextEdit& editor, const TUser& user, const QStringList& signature,
-                        const Tpatient* patient) {
+                        const letter_body& body) {
     editor.clear();
     QTextCursor cursor(editor.document());
     const auto block = [&cursor](Qt::Alignment alignment, int points, bool bold,
@@ -86,18 +102,31 @@ void write_letter_start(QTextEdit& editor, const TUser& user, const QStringList&
     block(Qt::AlignRight, 10, false, QString());
     block(Qt::AlignRight, 10, false, letter_date(QDate::currentDate()));
     block(Qt::AlignLeft, 12, false, QString());
-    if (patient) {
-        for (const QString& line : letter_patient_lines(*patient))
+    if (!body.failure.isEmpty()) {
+        for (const QString& line : text_lines(body.failure))
+            block(Qt::AlignLeft, 12, false, line);
+    } else {
+        if (body.patient) {
+            for (const QString& line : letter_patient_lines(*body.patient))
+                block(Qt::AlignLeft, 12, false, line);
+        }
+        if (body.has_note) {
+            block(Qt::AlignLeft, 12, false, QString());
+            // The note's line stays when nothing could be read, for the doctor to write in.
+            const QStringList note = text_lines(body.note);
+            for (const QString& line : note.isEmpty() ? QStringList{QString()} : note)
+                block(Qt::AlignLeft, 12, false, line);
+        }
+        block(Qt::AlignLeft, 12, false, QString());
+        for (const QString& line : signature)
             block(Qt::AlignLeft, 12, false, line);
     }
-    block(Qt::AlignLeft, 12, false, QString());
-    for (const QString& line : signature)
-        block(Qt::AlignLeft, 12, false, line);
     editor.document()->setModified(false);
     editor.moveCursor(QTextCursor::Start);
 }
 
-void open_letter_editor(TDataModule1& data_module, const Tpatient* patient, QWidget* parent) {
+void open_letter_editor(TDataModule1& data_module, const letter_body& body, QWidget* parent) {
+    const Tpatient* patient = body.failure.isEmpty() ? body.patient : nullptr;
     QPointer<TForm_rich_editor>& editor = the_editor();
     if (editor) {
         const Answer answer = messages().ask(
@@ -111,8 +140,8 @@ void open_letter_editor(TDataModule1& data_module, const Tpatient* patient, QWid
             editor->activateWindow();
             return;
         }
-        editor->close();
-        if (editor) // the user kept it open to save first
+        // A closed editor is deleted later; one the user kept open to save first stays.
+        if (!editor->close())
             return;
     }
     std::optional<letter_patient> about;
@@ -123,10 +152,72 @@ void open_letter_editor(TDataModule1& data_module, const Tpatient* patient, QWid
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowFlag(Qt::Window);
     write_letter_start(*editor->Editor->RichEdit1, data_module.user,
-                       data_module.cfg.personnel_signature, patient);
+                       data_module.cfg.personnel_signature, body);
     editor->Editor->FontSize->setCurrentText(QStringLiteral("12"));
     editor->resize(900, 700);
     editor->show();
+}
+
+void open_letter_editor(TDataModule1& data_module, const Tpatient* patient, QWidget* parent) {
+    letter_body body;
+    body.patient = patient;
+    open_letter_editor(data_module, body, parent);
+}
+
+bool to_do_note_text(gateway_connection& database, int to_do_id, QString& text, QString& reason) {
+    text.clear();
+    result_set detail;
+    if (!database.open_query(sp_todo_load_detail_call(to_do_id), detail,
+                             QStringLiteral("Unable to show consult todo.\r\nReason: "), reason))
+        return false;
+    if (detail.empty()) {
+        reason = QStringLiteral("detail information not found.");
+        return false;
+    }
+    if (detail.value(0, QStringLiteral("ink")).toInt() != 1) {
+        text = detail.value(0, QStringLiteral("_text")).toString().trimmed();
+        return true;
+    }
+    const QByteArray image = detail.value(0, QStringLiteral("_image")).toByteArray();
+    const auto engine = ink::Recognizers::system().default_recognizer();
+    if (!engine || image.isEmpty() || ink::is_jpeg(ink::bytes_of(image)))
+        return true; // nothing can read it: the letter goes on without the note
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    try {
+        const ink::Ink strokes = ink::stream_to_ink(ink::bytes_of(image));
+        ink::RecognitionSettings settings;
+        settings.time_limit = std::chrono::seconds(60); // a note may fill a page
+        const ink::RecognitionResult result = engine->recognize(strokes, settings);
+        if (!result.error.empty())
+            log_error(QStringLiteral("Unable to recognise the to-do's handwriting: ") +
+                      QString::fromStdString(result.error));
+        text = QString::fromStdString(result.text()).trimmed();
+    } catch (const std::exception& error) {
+        log_error(QStringLiteral("Unable to recognise the to-do's handwriting: ") +
+                  QString::fromUtf8(error.what()));
+    }
+    return true;
+}
+
+void open_to_do_letter(TDataModule1& data_module, const TTo_do_panel& to_do, QWidget* parent) {
+    letter_body body;
+    Tpatient patient;
+    const int to_do_id = to_do.current_to_do_id();
+    if (to_do_id > 0) {
+        QString reason;
+        bool loaded = patient.load_detail(data_module.Database1, to_do.current_patient_id(), reason);
+        if (loaded) {
+            body.patient = &patient;
+            body.has_note = true;
+            loaded = to_do_note_text(data_module.Database1, to_do_id, body.note, reason);
+        }
+        if (!loaded) {
+            log_error(reason);
+            body.failure = is_permission_refusal(reason) ? permission_message : reason;
+        }
+    }
+    open_letter_editor(data_module, body, parent);
 }
 
 int add_template_buttons(TForm_progress_notes& chart, gateway_connection& database,

@@ -4,6 +4,7 @@
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
 #include "doctor/day_sheets_panel_unit.h"
+#include "doctor/letter_start_unit.h"
 #include "doctor/main_form_doctor_unit.h"
 #include "ink/ink_input_panel_unit.h"
 #include "patients/patients_panel_unit.h"
@@ -62,6 +63,8 @@ void install_prescriptions(Tmain_form_doctor& form, TDataModule_doctor_side& dat
                          visit.doctor_id = data_module.user.user_id;
                          form.open_chart(visit, QString());
                      });
+    QObject::connect(to_do->Button_open_editor, &QPushButton::clicked, &form,
+                     [&form, &data_module, to_do]() { open_to_do_letter(data_module, *to_do, &form); });
 
     // "Prescription" on the Settings tab.
     form.Button_prescription->setEnabled(true);

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -37,6 +38,37 @@
 namespace quillchart {
 
 namespace {
+
+// A transparent widget over another one that takes the first press on it: the pen or mouse
+// does not write on what lies below until the owner has decided about it.
+class press_cover : public QWidget {
+public:
+    press_cover(QWidget* covered, std::function<void()> pressed)
+        : QWidget(covered->parentWidget()), covered_(covered), pressed_(std::move(pressed)) {
+        setObjectName(QStringLiteral("Cover_refilled_note"));
+        setGeometry(covered->geometry());
+        covered->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == covered_ &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            setGeometry(covered_->geometry());
+        return false;
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (pressed_)
+            pressed_();
+    }
+
+private:
+    QWidget* covered_;
+    std::function<void()> pressed_;
+};
 
 const QString permission_text = QStringLiteral("You do not have permission for this option.");
 const QString grey_style = QStringLiteral("background-color: #C0C0C0;");
@@ -393,6 +425,12 @@ void TForm_rx::set_patient_caption(const QString& name) {
 }
 
 void TForm_rx::set_note_kind(bool ink) {
+    // A note started afresh is no longer the refilled one.
+    if (refilled_note_cover_) {
+        refilled_note_cover_->hide();
+        refilled_note_cover_->deleteLater();
+        refilled_note_cover_ = nullptr;
+    }
     Ink_Input_Panel_note->clear_fields();
     if (ink) {
         Ink_Input_Panel_note->make_ink_field(false, 100);
@@ -532,6 +570,27 @@ void TForm_rx::prefill(const TPrescription& old) {
         Ink_Input_Panel_note->set_text(old.notes_text.join(QStringLiteral("\r\n")));
     }
     switching_note_ = false;
+    if (Ink_Input_Panel_note->has_content())
+        keep_refilled_note();
+}
+
+void TForm_rx::keep_refilled_note() {
+    if (!refilled_note_cover_)
+        refilled_note_cover_ = new press_cover(Ink_Input_Panel_note, [this]() {
+            refilled_note_pressed();
+        });
+}
+
+void TForm_rx::refilled_note_pressed() {
+    // Asked once: whatever the answer, the note is the doctor's from now on.
+    if (refilled_note_cover_) {
+        refilled_note_cover_->hide();
+        refilled_note_cover_->deleteLater();
+        refilled_note_cover_ = nullptr;
+    }
+    if (messages().ask(QStringLiteral("Do you want to rewrite a new note?"), Question::yes_no) ==
+        Answer::yes)
+        set_note_kind(CheckBox_ink->isChecked());
 }
 
 bool TForm_rx::make_prescription() {

@@ -9,6 +9,7 @@
 #include "rx/prescription_unit.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 class QCheckBox;
@@ -51,7 +52,8 @@ public:
 
     // The caption: "Write Prescription for: " + the name as the opener writes it.
     void set_patient_caption(const QString& name);
-    // Fills the window from a stored prescription (a refill).
+    // Fills the window from a stored prescription (a refill). A note that comes with it stays
+    // until the doctor first presses the note area, which asks whether to write a new one.
     void prefill(const TPrescription& old);
 
     // "Print/Save": builds the prescription, checks it, warns about allergies and shows the
@@ -118,6 +120,8 @@ protected:
 
 private:
     void set_note_kind(bool ink);
+    void keep_refilled_note();
+    void refilled_note_pressed();
     void set_prn_fields();
     void load_common_drugs();
     void load_allergies();
@@ -136,6 +140,8 @@ private:
     bool appointment_closed_ = false;
     bool billing_opened_ = false;
     bool switching_note_ = false;
+    // Lies over the note area while it holds a refilled note.
+    QPointer<QWidget> refilled_note_cover_;
 };
 
 // The preview: the page as it prints, zoomed in steps of 10 percent, and the five buttons.

@@ -651,11 +651,13 @@ TTo_do_panel::TTo_do_panel(QWidget* parent) : QWidget(parent) {
     left->addWidget(Grid_to_do, 1);
     auto* buttons = new QHBoxLayout;
     Button_refresh = button(this, "Button_refresh", QStringLiteral("Refresh"));
-    Button_delete = button(this, "Button_delete", QStringLiteral("Delete"));
-    Button_open = button(this, "Button_open", QStringLiteral("Open"));
+    Button_delete = button(this, "Button_delete", QStringLiteral("&Delete"));
+    Button_open = button(this, "Button_open", QStringLiteral("&Go to the Patient's File"));
+    Button_open_editor = button(this, "Button_open_editor", QStringLiteral("Open Editor"));
     buttons->addWidget(Button_refresh);
     buttons->addWidget(Button_delete);
     buttons->addStretch();
+    buttons->addWidget(Button_open_editor);
     buttons->addWidget(Button_open);
     left->addLayout(buttons);
     layout->addLayout(left, 2);
@@ -673,9 +675,8 @@ TTo_do_panel::TTo_do_panel(QWidget* parent) : QWidget(parent) {
     connect(Grid_to_do, &QTableWidget::currentCellChanged, this,
             [this](int row) { show_row(row); });
     auto open = [this]() {
-        const int row = Grid_to_do->currentRow();
-        if (row >= 0 && row < rows_.row_count())
-            emit open_patient(rows_.value(row, QStringLiteral("patient_id")).toInt());
+        if (const int patient_id = current_patient_id())
+            emit open_patient(patient_id);
     };
     connect(Button_open, &QPushButton::clicked, this, open);
     connect(Grid_to_do, &QTableWidget::cellDoubleClicked, this, open);
@@ -753,6 +754,20 @@ bool TTo_do_panel::show_row(int row) {
     if (!message.isEmpty())
         log_error(message);
     return true;
+}
+
+int TTo_do_panel::current_to_do_id() const {
+    const int row = Grid_to_do->currentRow();
+    if (row < 0 || row >= rows_.row_count())
+        return 0;
+    return rows_.value(row, QStringLiteral("to_do_id")).toInt();
+}
+
+int TTo_do_panel::current_patient_id() const {
+    const int row = Grid_to_do->currentRow();
+    if (row < 0 || row >= rows_.row_count())
+        return 0;
+    return rows_.value(row, QStringLiteral("patient_id")).toInt();
 }
 
 bool TTo_do_panel::Button_deleteClick() {

@@ -134,12 +134,19 @@ public:
     bool load_list();
     bool show_row(int row);
     bool Button_deleteClick();
+    // The selected row's to-do and patient; 0 without a selected row.
+    int current_to_do_id() const;
+    int current_patient_id() const;
     QTableWidget* Grid_to_do = nullptr;
     QLabel* Label_patient = nullptr;
     ink::TInk_view_panel* Ink_view_note = nullptr;
     QPushButton* Button_refresh = nullptr;
     QPushButton* Button_delete = nullptr;
+    // "Go to the Patient's File": the patient's progress notes.
     QPushButton* Button_open = nullptr;
+    // "Open Editor": a letter about the selected to-do; the window that owns the editor
+    // connects it.
+    QPushButton* Button_open_editor = nullptr;
 
 signals:
     // "Open": the patient's progress notes are wanted.

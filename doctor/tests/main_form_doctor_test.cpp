@@ -11,12 +11,18 @@
 #include "ink/synthetic_ink.h"
 #include "letters/letter_windows_unit.h"
 #include "letters/template_manager_unit.h"
+#include "ink/ink_functions_unit.h"
+#include "ink/ink_payload.h"
 #include "patients/patients_panel_unit.h"
+#include "rx/chart_windows_unit.h"
+#include "rx/prescription_unit.h"
 #include "patients/short_formats_unit.h"
 #include "text/rich_edit_unit.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QTableWidget>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QDateEdit>
@@ -52,10 +58,17 @@ private slots:
     void closing_asks_the_open_charts_first();
     void forms_and_documents_open_from_the_chart_and_the_patient_list();
     void open_editor_starts_a_letter_for_the_listed_patient();
+    void to_do_open_editor_writes_the_patient_and_the_note();
+    void to_do_goes_to_the_patients_file_and_deletes();
     void chart_template_button_adds_a_template_to_the_note();
 
 private:
     static std::vector<TForm_progress_notes*> open_charts();
+    static std::vector<TForm_rich_editor*> open_editors();
+    // A to-do about a new patient whose note is the handwriting of an ISF sample, stored
+    // through the server's calls; the patient's surname.
+    static QString store_ink_to_do(gateway_connection& doctor, const QByteArray& isf);
+    static bool select_to_do(TTo_do_panel& list, const QString& surname);
     std::unique_ptr<TDataModule_doctor_side> doctor_module();
 
     std::unique_ptr<TRecorded_messages> recorded;
@@ -67,6 +80,42 @@ std::vector<TForm_progress_notes*> MainFormDoctorTest::open_charts() {
         if (auto* notes = qobject_cast<TForm_progress_notes*>(window); notes && notes->isVisible())
             found.push_back(notes);
     return found;
+}
+
+std::vector<TForm_rich_editor*> MainFormDoctorTest::open_editors() {
+    std::vector<TForm_rich_editor*> found;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<TForm_rich_editor*>(window); shown && shown->isVisible())
+            found.push_back(shown);
+    return found;
+}
+
+QString MainFormDoctorTest::store_ink_to_do(gateway_connection& doctor, const QByteArray& isf) {
+    const auto& env = testing::test_environment();
+    auto setup = connect_as(env.medical);
+    const QString surname = QStringLiteral("Todo") + unique_word();
+    const int patient_id = add_patient(
+        *setup, new_patient(surname, QStringLiteral("Vera"), user_id_of(env.medical.login)));
+    QString reason;
+    if (!doctor.run_procedure(sp_todo_save_note_call(patient_id, true, QString()),
+                              QStringLiteral("Unable to save the consult todo.\r\nReason: "),
+                              reason, [&isf](const result_set& outputs) {
+                                  return std::optional<procedure_call>(sp_todo_save_note_ink_call(
+                                      outputs.value(0, QStringLiteral("to_do_id")).toInt(), isf));
+                              }))
+        qFatal("cannot store the to-do: %s", qPrintable(reason));
+    return surname;
+}
+
+bool MainFormDoctorTest::select_to_do(TTo_do_panel& list, const QString& surname) {
+    if (!list.load_list())
+        return false;
+    for (int row = 0; row < list.Grid_to_do->rowCount(); ++row)
+        if (list.Grid_to_do->item(row, 1)->text() == surname) {
+            list.Grid_to_do->setCurrentCell(row, 0);
+            return true;
+        }
+    return false;
 }
 
 std::unique_ptr<TDataModule_doctor_side> MainFormDoctorTest::doctor_module() {
@@ -85,6 +134,10 @@ void MainFormDoctorTest::init() {
 void MainFormDoctorTest::cleanup() {
     for (TForm_progress_notes* chart : open_charts())
         chart->close();
+    for (TForm_rich_editor* editor : open_editors()) {
+        editor->Editor->RichEdit1->document()->setModified(false);
+        editor->close();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     recorded.reset();
 }
@@ -447,6 +500,121 @@ void MainFormDoctorTest::open_editor_starts_a_letter_for_the_listed_patient() {
         QStringLiteral("Kept words")));
     editor->Editor->RichEdit1->document()->setModified(false);
     editor->close();
+}
+
+// "Open Editor" on the To Do tab: the selected to-do's patient, then what the recogniser reads
+// in the to-do's handwriting (nothing without a recogniser), then the signature lines; with no
+// row, the signature lines only; an open editor is asked about first.
+void MainFormDoctorTest::to_do_open_editor_writes_the_patient_and_the_note() {
+    QFile sample(QStringLiteral(QC_ISF_SAMPLES "/libisfqt_test9.isf"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray isf = sample.readAll();
+    auto module = doctor_module();
+    const QStringList signature{QStringLiteral("Yours sincerely,"), QStringLiteral("Ann Smith")};
+    module->cfg.personnel_signature = signature;
+    const QString surname = store_ink_to_do(module->Database1, isf);
+    Tmain_form_doctor main_form(*module);
+    auto* to_do = main_form.TabSheet_to_do->findChild<TTo_do_panel*>();
+    QVERIFY(to_do);
+    QVERIFY(select_to_do(*to_do, surname));
+    // The lines after the patient's, or after the heading's date without a patient.
+    const auto letter_tail = [](const QString& after) {
+        const QStringList lines = open_editors().front()->Editor->RichEdit1->toPlainText().split(
+            QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(after))
+                return lines.mid(i + 1);
+        return QStringList{QStringLiteral("no line starting with ") + after};
+    };
+
+    to_do->Button_open_editor->click();
+    QCOMPARE(open_editors().size(), std::size_t(1));
+    const QString text = open_editors().front()->Editor->RichEdit1->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Patient Name: Vera ") + surname), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("DOB: ")));
+    // No recogniser: the note's line stays empty.
+    QCOMPARE(letter_tail(QStringLiteral("Insurance Number:")),
+             QStringList({QString(), QString(), QString()}) + signature);
+
+    // Open again: "No" replaces the text.
+    open_editors().front()->Editor->RichEdit1->append(QStringLiteral("Kept words"));
+    open_editors().front()->Editor->RichEdit1->document()->setModified(false);
+    to_do->Grid_to_do->setCurrentCell(-1, -1);
+    recorded->answers = {Answer::no};
+    to_do->Button_open_editor->click();
+    QVERIFY(recorded->asked.join(QLatin1Char('|'))
+                .contains(QStringLiteral("The Quillchart Editor is open.")));
+    QCOMPARE(open_editors().size(), std::size_t(1));
+    const QString replaced = open_editors().front()->Editor->RichEdit1->toPlainText();
+    QVERIFY2(!replaced.contains(QStringLiteral("Kept words")), qPrintable(replaced));
+    // No row: no patient, the signature lines after the heading.
+    QVERIFY(!replaced.contains(QStringLiteral("Patient Name:")));
+    const QString today =
+        QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("MMM d, yyyy"));
+    QCOMPARE(letter_tail(today), QStringList({QString(), QString()}) + signature);
+
+    std::string failure;
+    if (!recognition::install_handwriting_recognizer(failure))
+        QSKIP(failure.c_str());
+    const auto uninstall = qScopeGuard([] { recognition::uninstall_handwriting_recognizer(); });
+    const QString read = QString::fromStdString(
+        recognition::handwriting_recognizer()
+            ->recognize(ink::stream_to_ink(ink::bytes_of(isf)), ink::RecognitionSettings{})
+            .text());
+    QVERIFY(!read.trimmed().isEmpty());
+    QVERIFY(select_to_do(*to_do, surname));
+    recorded->answers = {Answer::no};
+    to_do->Button_open_editor->click();
+    QCOMPARE(letter_tail(QStringLiteral("Insurance Number:")),
+             QStringList{QString()} + read.trimmed().split(QLatin1Char('\n')) +
+                 QStringList{QString()} + signature);
+    if (const QString folder = qEnvironmentVariable("QC_DOCTOR_SCREENSHOTS"); !folder.isEmpty()) {
+        TForm_rich_editor* editor = open_editors().front();
+        editor->resize(900, 700);
+        QCoreApplication::processEvents();
+        editor->grab().save(folder + QStringLiteral("/todo-editor.png"));
+    }
+}
+
+// The To Do tab's "Go to the Patient's File" opens the to-do's patient's progress notes;
+// "Delete" wants a row, asks, and takes the to-do off the list.
+void MainFormDoctorTest::to_do_goes_to_the_patients_file_and_deletes() {
+    auto module = doctor_module();
+    const QString surname =
+        store_ink_to_do(module->Database1, ink::byte_array_of(ink::ink_to_stream(written_ink())));
+    Tmain_form_doctor main_form(*module);
+    auto* to_do = main_form.TabSheet_to_do->findChild<TTo_do_panel*>();
+    QVERIFY(to_do);
+    QVERIFY(select_to_do(*to_do, surname));
+    if (const QString folder = qEnvironmentVariable("QC_DOCTOR_SCREENSHOTS"); !folder.isEmpty()) {
+        main_form.PageControl1->setCurrentWidget(main_form.TabSheet_to_do);
+        QVERIFY(select_to_do(*to_do, surname));
+        main_form.resize(1100, 700);
+        main_form.show();
+        QCoreApplication::processEvents();
+        main_form.grab().save(folder + QStringLiteral("/todo-tab.png"));
+    }
+    to_do->Button_open->click();
+    const auto charts = open_charts();
+    QCOMPARE(charts.size(), std::size_t(1));
+    QVERIFY2(charts.front()->windowTitle().startsWith(QStringLiteral("Progress Notes - ")) &&
+                 charts.front()->windowTitle().contains(surname),
+             qPrintable(charts.front()->windowTitle()));
+    charts.front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    to_do->Grid_to_do->setCurrentCell(-1, -1);
+    to_do->Button_delete->click();
+    QVERIFY(recorded->contains(QStringLiteral("Please select a consult todo.")));
+    QVERIFY(select_to_do(*to_do, surname));
+    recorded->answers = {Answer::no};
+    to_do->Button_delete->click();
+    QVERIFY(select_to_do(*to_do, surname));
+    recorded->answers = {Answer::yes};
+    to_do->Button_delete->click();
+    QCOMPARE(recorded->asked.count(QStringLiteral("Do you want to delete the consult information?")),
+             2);
+    QVERIFY(!select_to_do(*to_do, surname));
 }
 
 // The chart's template buttons open the Template Manager on their category; "Add to Note"

@@ -275,6 +275,64 @@ private slots:
             QStringLiteral("The Note can not be shown because it was not saved as Ink")));
     }
 
+    // A refilled note stays until the doctor first presses the note area; the question comes
+    // once, Yes gives an empty note of the kind the Ink switch asks for, No keeps the note.
+    void refilled_note_is_rewritten_only_when_the_doctor_says_so_data() {
+        QTest::addColumn<bool>("as_ink");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("ink note, yes") << true << int(Answer::yes);
+        QTest::newRow("ink note, no") << true << int(Answer::no);
+        QTest::newRow("text note, yes") << false << int(Answer::yes);
+        QTest::newRow("text note, no") << false << int(Answer::no);
+    }
+    void refilled_note_is_rewritten_only_when_the_doctor_says_so() {
+        QFETCH(bool, as_ink);
+        QFETCH(int, answer);
+        TRecorded_messages recorded;
+        doctor_session session{QString()};
+        TPrescription old = sample_prescription();
+        old.notes_ink = as_ink;
+        if (as_ink) {
+            old.notes_image = ink_payload(2, 0.5);
+            old.render_pictures(true);
+        } else {
+            old.notes_text = {QStringLiteral("Take with food"), QStringLiteral("Review in May")};
+        }
+        TForm_rx form(session.context());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.prefill(old);
+        QVERIFY(form.Ink_Input_Panel_note->has_content());
+        const QString question = QStringLiteral("Do you want to rewrite a new note?");
+        // What a press in the middle of the note area reaches.
+        const auto press_note = [&form]() {
+            const QPoint middle =
+                form.Ink_Input_Panel_note->mapTo(&form, form.Ink_Input_Panel_note->rect().center());
+            QWidget* hit = form.childAt(middle);
+            QVERIFY(hit);
+            QTest::mousePress(hit, Qt::LeftButton, {}, hit->mapFrom(&form, middle));
+            QTest::mouseRelease(hit, Qt::LeftButton, {}, hit->mapFrom(&form, middle));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        recorded.answers = {Answer(answer)};
+        press_note();
+        QCOMPARE(recorded.asked, QStringList{question});
+        QCOMPARE(form.CheckBox_ink->isChecked(), as_ink);
+        QCOMPARE(form.Ink_Input_Panel_note->kind() == ink::InputKind::ink, as_ink);
+        if (Answer(answer) == Answer::yes) {
+            QVERIFY(!form.Ink_Input_Panel_note->has_content());
+        } else {
+            QVERIFY(form.Ink_Input_Panel_note->has_content());
+            if (!as_ink)
+                QVERIFY(form.Ink_Input_Panel_note->get_text().contains(
+                    QStringLiteral("Review in May")));
+        }
+        // The note is the doctor's now: pressing it again asks nothing.
+        press_note();
+        QCOMPARE(recorded.asked, QStringList{question});
+        form.close();
+    }
+
     void drug_database_search_lengths() {
         TRecorded_messages recorded;
         doctor_session session{QString()};
