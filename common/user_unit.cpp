@@ -98,11 +98,19 @@ bool TUser::save_self_information(gateway_connection& database, QString& reason)
 }
 
 QString TUser::address_text() const {
-    QString street = addr_street_number;
-    if (!addr_apt.isEmpty())
-        street += QStringLiteral(" APT ") + addr_apt;
-    return street + QStringLiteral("\r\n") + addr_city + QStringLiteral(", ") + addr_state +
-           QStringLiteral(", ") + addr_postal_code;
+    QString street = addr_street_number.trimmed();
+    if (!addr_apt.trimmed().isEmpty())
+        street += QStringLiteral(" APT ") + addr_apt.trimmed();
+    QStringList place;
+    for (const QString* part : {&addr_city, &addr_state, &addr_postal_code})
+        if (!part->trimmed().isEmpty())
+            place << part->trimmed();
+    // Parts left empty leave no stray separators; an address with no parts is empty.
+    QStringList lines;
+    for (const QString& line : {street.trimmed(), place.join(QStringLiteral(", "))})
+        if (!line.isEmpty())
+            lines << line;
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString TUser::initials() const {

@@ -61,9 +61,12 @@ QStringList letter_patient_lines(const Tpatient& patient) {
     QString street = patient.addr_number_street;
     if (!patient.addr_apt_number.trimmed().isEmpty())
         street += QStringLiteral(" APT ") + patient.addr_apt_number;
-    lines << QStringLiteral("Address: ") + street + QStringLiteral(", ") + patient.addr_city +
-                 QStringLiteral(", ") + patient.addr_state_province + QStringLiteral(", ") +
-                 patient.addr_postal_code;
+    QStringList address;
+    for (const QString& part : {street, patient.addr_city, patient.addr_state_province,
+                                patient.addr_postal_code})
+        if (!part.trimmed().isEmpty())
+            address << part.trimmed();
+    lines << QStringLiteral("Address: ") + address.join(QStringLiteral(", "));
     if (!patient.home_phone.trimmed().isEmpty())
         lines << QStringLiteral("Home Phone: ") + patient.home_phone;
     else if (!patient.work_phone.trimmed().isEmpty())
@@ -96,7 +99,7 @@ void write_letter_start(QTextEdit& editor, const TUser& user, const QStringList&
     block(Qt::AlignLeft, 12, false, QString(), true);
     block(Qt::AlignRight, 14, true,
           QStringLiteral("Dr. ") + user.first_name + QLatin1Char(' ') + user.last_name);
-    for (const QString& line : user.address_text().split(QLatin1Char('\n')))
+    for (const QString& line : user.address_text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         block(Qt::AlignRight, 10, false, line.trimmed());
     block(Qt::AlignRight, 10, false, QStringLiteral("Phone: ") + user.phone);
     block(Qt::AlignRight, 10, false, QString());

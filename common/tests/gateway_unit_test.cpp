@@ -189,6 +189,9 @@ TEST(User, AddressTextAndInitials) {
     EXPECT_EQ(user.address_text(), "12 Main St\r\nSpringfield, IL, 62701");
     user.addr_apt = "4B";
     EXPECT_EQ(user.address_text(), "12 Main St APT 4B\r\nSpringfield, IL, 62701");
+    user.addr_state.clear();
+    EXPECT_EQ(user.address_text(), "12 Main St APT 4B\r\nSpringfield, 62701");
+    EXPECT_EQ(TUser().address_text(), ""); // no stray ", ," for a user without an address
 }
 
 TEST(User, SignaturePayloadIsConvertedOnlyWhenStoredAsPicture) {
