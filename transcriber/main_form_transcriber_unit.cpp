@@ -314,7 +314,7 @@ Tmain_form_transcriber::Tmain_form_transcriber(TDataModule_transcriber& data_mod
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted)
-            Editor->RichEdit1->document()->print(&printer);
+            Editor->print(&printer);
     });
 
     module_.settings.last_user_name = module_.cfg.user_name;
