@@ -3,6 +3,7 @@
 #include "ink/ink_panel_unit.h"
 #include "text/rich_edit_unit.h"
 #include "text/rtf_unit.h"
+#include "text/ruler_unit.h"
 #include "transcriber/main_form_transcriber_unit.h"
 #include "transcriber/transcriber_start_unit.h"
 
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -149,6 +152,13 @@ TEST(transcriber, types_a_waiting_note_and_sends_it_to_the_doctor) {
     bold.setFontWeight(QFont::Bold);
     cursor.insertText(QStringLiteral("Review in 2 weeks."), bold);
     EXPECT_TRUE(window.Editor->modified());
+    // The editor's ruler indents the paragraph half an inch.
+    text::TRuler* ruler = window.Editor->Ruler;
+    const QPoint left = ruler->marker_point(text::ruler_marker::left);
+    QTest::mousePress(ruler, Qt::LeftButton, {}, left);
+    QTest::mouseMove(ruler, left + QPoint(48, 0));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, left + QPoint(48, 0));
+    EXPECT_EQ(ruler->shown_indents(), (text::paragraph_indents{48, 0, 0}));
     if (const QByteArray folder = qgetenv("QC_SCREENSHOT_DIR"); !folder.isEmpty()) {
         window.resize(900, 700);
         QApplication::processEvents();
@@ -180,6 +190,7 @@ TEST(transcriber, types_a_waiting_note_and_sends_it_to_the_doctor) {
     text::read_rtf(seen.text.toUtf8(), typed);
     EXPECT_EQ(typed.toPlainText(), QStringLiteral("Chest clear. Review in 2 weeks."));
     EXPECT_TRUE(typed.find(QStringLiteral("Review")).charFormat().fontWeight() >= QFont::Bold);
+    EXPECT_EQ(text::indents_of(typed.begin()), (text::paragraph_indents{48, 0, 0}));
     ASSERT_TRUE(update_transcription(*doctor, pn_id, seen.text, 2, reason)) << text_of(reason);
 
     // An approved note no longer opens for the transcriber.
