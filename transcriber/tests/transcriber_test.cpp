@@ -144,6 +144,17 @@ TEST(transcriber, types_a_waiting_note_and_sends_it_to_the_doctor) {
         << text_of(window.Label_information->text());
     EXPECT_EQ(window.InkEdit1->state(), ink::ViewState::stored_ink);
     EXPECT_FALSE(window.Memo_recognized->isHidden());
+    {
+        // The ink lies on the note's ruled lines: one inch from the top, then every 0.4 inch.
+        const QImage field = window.InkEdit1->grab().toImage();
+        const int dpi = window.InkEdit1->logicalDpiY();
+        const int x = field.width() - 12;
+        EXPECT_EQ(field.pixelColor(x, dpi), QColor(0, 0, 0x80));
+        EXPECT_EQ(field.pixelColor(x, dpi + int(std::lround(0.4 * dpi))), QColor(0, 0, 0x80));
+        EXPECT_EQ(field.pixelColor(x, dpi + int(std::lround(0.2 * dpi))), QColor(Qt::white));
+        EXPECT_EQ(field.pixelColor(x, dpi / 2), QColor(Qt::white));
+        EXPECT_EQ(field.pixelColor(field.width() - 5, dpi), QColor(Qt::white));
+    }
     EXPECT_FALSE(window.Editor->modified());
 
     QTextCursor cursor = window.Editor->RichEdit1->textCursor();
