@@ -17,7 +17,6 @@
 #include <QTextList>
 #include <QToolBar>
 #include <QVBoxLayout>
-
 #include <memory>
 
 namespace quillchart::text {
@@ -40,7 +39,8 @@ TRich_edit::TRich_edit(QWidget* parent) : QWidget(parent) {
     RichEdit1->setTabChangesFocus(false);
     // Lines wrap where they will on paper, so the ruler's indents are the printed ones.
     RichEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    RichEdit1->setLineWrapColumnOrWidth(int(printable_width + 2 * RichEdit1->document()->documentMargin()));
+    RichEdit1->setLineWrapColumnOrWidth(
+        int(printable_width + 2 * RichEdit1->document()->documentMargin()));
     Ruler = new TRuler(RichEdit1, this);
 
     auto add = [this](const char* name, const QString& caption, const QKeySequence& keys = {}) {

@@ -10,7 +10,6 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextList>
-
 #include <algorithm>
 #include <cmath>
 
@@ -54,7 +53,8 @@ paragraph_indents move_marker(const paragraph_indents& indents, ruler_marker mar
     case ruler_marker::left: {
         // The first line moves along, so it too must stay on the page.
         const double lowest = std::max(0.0, -indents.first_line);
-        const double highest = width - indents.right - narrowest_text - std::max(0.0, indents.first_line);
+        const double highest =
+            width - indents.right - narrowest_text - std::max(0.0, indents.first_line);
         moved.left = std::clamp(x, lowest, std::max(lowest, highest));
         break;
     }
@@ -74,6 +74,7 @@ TRuler::TRuler(QTextEdit* editor, QWidget* parent) : QWidget(parent), editor_(ed
     setObjectName(QStringLiteral("Ruler"));
     setFixedHeight(ruler_height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true); // the cursor shows where a marker can be taken
     const auto repaint = [this] { update(); };
     connect(editor_, &QTextEdit::cursorPositionChanged, this, repaint);
     connect(editor_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
@@ -95,11 +96,13 @@ double TRuler::text_width() const {
 double TRuler::origin() const {
     const QPoint viewport = editor_->viewport()->mapTo(window(), QPoint(0, 0));
     const QTextFrameFormat root = editor_->document()->rootFrame()->frameFormat();
-    return mapFrom(window(), viewport).x() + root.leftMargin() - editor_->horizontalScrollBar()->value();
+    return mapFrom(window(), viewport).x() + root.leftMargin() -
+           editor_->horizontalScrollBar()->value();
 }
 
 bool TRuler::in_list() const {
-    return editor_->document()->findBlock(editor_->textCursor().selectionStart()).textList() != nullptr;
+    return editor_->document()->findBlock(editor_->textCursor().selectionStart()).textList() !=
+           nullptr;
 }
 
 paragraph_indents TRuler::shown_indents() const {
@@ -115,10 +118,14 @@ paragraph_indents TRuler::shown_indents() const {
 
 double TRuler::marker_x(const paragraph_indents& indents, ruler_marker marker) const {
     switch (marker) {
-    case ruler_marker::first_line: return indents.left + indents.first_line;
-    case ruler_marker::left: return indents.left;
-    case ruler_marker::right: return text_width() - indents.right;
-    case ruler_marker::none: break;
+    case ruler_marker::first_line:
+        return indents.left + indents.first_line;
+    case ruler_marker::left:
+        return indents.left;
+    case ruler_marker::right:
+        return text_width() - indents.right;
+    case ruler_marker::none:
+        break;
     }
     return 0;
 }
@@ -126,10 +133,14 @@ double TRuler::marker_x(const paragraph_indents& indents, ruler_marker marker) c
 QPoint TRuler::marker_point(ruler_marker marker) const {
     const int x = int(std::lround(origin() + marker_x(shown_indents(), marker)));
     switch (marker) {
-    case ruler_marker::first_line: return {x, band_top + 2};
-    case ruler_marker::left: return {x, band_bottom + 2};
-    case ruler_marker::right: return {x, band_bottom - 2};
-    case ruler_marker::none: break;
+    case ruler_marker::first_line:
+        return {x, band_top + 2};
+    case ruler_marker::left:
+        return {x, band_bottom + 2};
+    case ruler_marker::right:
+        return {x, band_bottom - 2};
+    case ruler_marker::none:
+        break;
     }
     return {};
 }
@@ -142,7 +153,8 @@ ruler_marker TRuler::marker_at(const QPoint& point) const {
     };
     const bool upper = point.y() < (band_top + band_bottom) / 2;
     if (upper)
-        return near(ruler_marker::first_line) && !in_list() ? ruler_marker::first_line : ruler_marker::none;
+        return near(ruler_marker::first_line) && !in_list() ? ruler_marker::first_line
+                                                            : ruler_marker::none;
     // The left and right markers can meet only on a page narrower than the narrowest text;
     // the nearer one wins.
     const double to_left = std::abs(x - marker_x(indents, ruler_marker::left));
@@ -271,7 +283,8 @@ void TRuler::paintEvent(QPaintEvent*) {
             path.lineTo(x - marker_half_width, base);
             path.closeSubpath();
             if (marker == ruler_marker::left)
-                path.addRect(QRectF(x - marker_half_width, base, 2 * marker_half_width, box_height));
+                path.addRect(
+                    QRectF(x - marker_half_width, base, 2 * marker_half_width, box_height));
         }
         painter.setPen(QPen(enabled ? outline : colours.mid().color(), 1));
         painter.setBrush(enabled ? colours.button() : colours.window());

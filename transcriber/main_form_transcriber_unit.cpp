@@ -2,8 +2,8 @@
 
 #include "common/logs_class_unit.h"
 #include "common/messages_unit.h"
-#include "ink/ink_jpeg.h"
 #include "ink/ink_canvas.h"
+#include "ink/ink_jpeg.h"
 #include "ink/ink_panel_unit.h"
 #include "ink/ink_platform.h"
 #include "text/rich_edit_unit.h"
@@ -31,7 +31,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace quillchart {

@@ -19,15 +19,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -382,7 +382,8 @@ std::vector<pdf_word> pdf_words(const QString& pdf) {
         QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto match = it.next();
-        words.push_back({match.captured(3), match.captured(1).toDouble(), match.captured(2).toDouble()});
+        words.push_back(
+            {match.captured(3), match.captured(1).toDouble(), match.captured(2).toDouble()});
     }
     return words;
 }
@@ -397,10 +398,11 @@ TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
     ASSERT_NE(ruler, nullptr);
     editor.show();
     QApplication::processEvents();
-    rich.set_plain_text(QStringLiteral("Dear colleague,\n"
-                                       "Thank you for seeing Mrs Anna Ørsted, who has had chest pain on exertion.\n"
-                                       "Treadmill test normal; she takes aspirin and ramipril.\n"
-                                       "Yours sincerely,"));
+    rich.set_plain_text(
+        QStringLiteral("Dear colleague,\n"
+                       "Thank you for seeing Mrs Anna Ørsted, who has had chest pain on exertion.\n"
+                       "Treadmill test normal; she takes aspirin and ramipril.\n"
+                       "Yours sincerely,"));
     QTextDocument* document = edit->document();
     rich.set_modified(false);
     constexpr double inch = text::layout_pixels_per_inch;
@@ -408,10 +410,13 @@ TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
     EXPECT_EQ(width, text::printable_width) << "the text is laid out in the printable width";
     const auto select = [&](int first, int last) {
         QTextCursor cursor(document->findBlockByNumber(first));
-        cursor.setPosition(document->findBlockByNumber(last).position() + 3, QTextCursor::KeepAnchor);
+        cursor.setPosition(document->findBlockByNumber(last).position() + 3,
+                           QTextCursor::KeepAnchor);
         edit->setTextCursor(cursor);
     };
-    const auto indents = [&](int block) { return text::indents_of(document->findBlockByNumber(block)); };
+    const auto indents = [&](int block) {
+        return text::indents_of(document->findBlockByNumber(block));
+    };
     const auto drag = [&](text::ruler_marker marker, int by) {
         const QPoint from = ruler->marker_point(marker);
         const QPoint to = from + QPoint(by, 0);
@@ -424,7 +429,8 @@ TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
     // The markers sit over the text's left and right edges, the first-line one above the left.
     select(1, 2);
     const QPoint left_at = ruler->marker_point(text::ruler_marker::left);
-    const QPoint text_left = edit->viewport()->mapTo(&editor, edit->cursorRect(QTextCursor(document->findBlockByNumber(1))).topLeft());
+    const QPoint text_left = edit->viewport()->mapTo(
+        &editor, edit->cursorRect(QTextCursor(document->findBlockByNumber(1))).topLeft());
     EXPECT_NEAR(left_at.x(), ruler->mapFrom(&editor, text_left).x(), 2);
     EXPECT_EQ(ruler->marker_point(text::ruler_marker::first_line).x(), left_at.x());
     EXPECT_EQ(ruler->marker_point(text::ruler_marker::right).x() - left_at.x(), int(width));
@@ -440,7 +446,8 @@ TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
     EXPECT_EQ(indents(0), none);
     EXPECT_EQ(indents(3), none);
     EXPECT_TRUE(rich.modified());
-    EXPECT_EQ(ruler->marker_point(text::ruler_marker::first_line).x() - ruler->marker_point(text::ruler_marker::left).x(),
+    EXPECT_EQ(ruler->marker_point(text::ruler_marker::first_line).x() -
+                  ruler->marker_point(text::ruler_marker::left).x(),
               int(inch / 2));
 
     // The markers follow the caret.
@@ -469,7 +476,8 @@ TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
     // the right marker and the first-line or left one.
     select(2, 2);
     drag(text::ruler_marker::first_line, -int(4 * inch));
-    EXPECT_EQ(indents(2), (text::paragraph_indents{inch, -inch, inch})) << "first line at the page's edge";
+    EXPECT_EQ(indents(2), (text::paragraph_indents{inch, -inch, inch}))
+        << "first line at the page's edge";
     drag(text::ruler_marker::left, -int(inch / 2));
     EXPECT_EQ(indents(2).left, inch) << "the hanging first line cannot be pushed off the page";
     drag(text::ruler_marker::left, int(8 * inch));
@@ -514,7 +522,8 @@ TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
     if (!screenshots.isEmpty()) {
         select(1, 1);
         QApplication::processEvents();
-        editor.grab().save(QString::fromLocal8Bit(screenshots) + QStringLiteral("/ruler17-editor.png"));
+        editor.grab().save(QString::fromLocal8Bit(screenshots) +
+                           QStringLiteral("/ruler17-editor.png"));
     }
 
     // Printed at 1200 dots to the inch, the indented paragraphs start an inch (72 points)
@@ -527,13 +536,15 @@ TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
     rich.print(&printer);
     const std::vector<pdf_word> words = pdf_words(pdf);
     const auto find = [&words](const QString& text) {
-        const auto found = std::find_if(words.begin(), words.end(), [&](const pdf_word& w) { return w.text == text; });
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&](const pdf_word& w) { return w.text == text; });
         return found == words.end() ? pdf_word{} : *found;
     };
     const pdf_word dear = find(QStringLiteral("Dear"));
     const pdf_word thank = find(QStringLiteral("Thank"));
     const pdf_word treadmill = find(QStringLiteral("Treadmill"));
-    ASSERT_TRUE(dear.top > 0 && thank.top > dear.top && treadmill.top > thank.top) << text_of(QString::number(words.size()));
+    ASSERT_TRUE(dear.top > 0 && thank.top > dear.top && treadmill.top > thank.top)
+        << text_of(QString::number(words.size()));
     EXPECT_NEAR(thank.left - dear.left, 108, 1.5);
     EXPECT_NEAR(treadmill.left - dear.left, 108, 1.5);
     // The paragraph's second line starts at the left indent.

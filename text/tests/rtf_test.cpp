@@ -156,7 +156,8 @@ TEST_P(rtf_indents, survive_writing_and_reading) {
     QTextCursor cursor(&original);
     cursor.insertText(QStringLiteral("Before"));
     cursor.insertBlock();
-    cursor.insertText(QStringLiteral("The indented paragraph, long enough to wrap onto a second line."));
+    cursor.insertText(
+        QStringLiteral("The indented paragraph, long enough to wrap onto a second line."));
     if (c.bulleted) {
         QTextListFormat bullets;
         bullets.setStyle(QTextListFormat::ListDisc);
@@ -193,15 +194,15 @@ TEST_P(rtf_indents, survive_writing_and_reading) {
     EXPECT_EQ(write_rtf(read), rtf);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    paragraphs, rtf_indents,
-    ::testing::Values(indent_case{"left", 96, 0, 0, "\\li1440 "},
-                      indent_case{"first_line", 0, 48, 0, "\\fi720 "},
-                      indent_case{"hanging", 96, -48, 0, "\\li1440\\fi-720 "},
-                      indent_case{"right", 0, 0, 96, "\\ri1440 "},
-                      indent_case{"sixteenths", 6, 18, 30, "\\li90\\fi270\\ri450 "},
-                      indent_case{"list_right", 0, 0, 24, "\\ri360 ", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(paragraphs, rtf_indents,
+                         ::testing::Values(indent_case{"left", 96, 0, 0, "\\li1440 "},
+                                           indent_case{"first_line", 0, 48, 0, "\\fi720 "},
+                                           indent_case{"hanging", 96, -48, 0, "\\li1440\\fi-720 "},
+                                           indent_case{"right", 0, 0, 96, "\\ri1440 "},
+                                           indent_case{"sixteenths", 6, 18, 30,
+                                                       "\\li90\\fi270\\ri450 "},
+                                           indent_case{"list_right", 0, 0, 24, "\\ri360 ", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Word writes the first-line indent before the left one.
 TEST(rtf, reads_indents_in_any_order) {

@@ -8,12 +8,12 @@
 #include "transcriber/transcriber_start_unit.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QTableWidget>
 #include <QBuffer>
-#include <QImage>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
