@@ -758,7 +758,7 @@ TForm_rich_editor::TForm_rich_editor(TDataModule1& data_module, std::optional<le
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted)
-            Editor->RichEdit1->document()->print(&printer);
+            Editor->print(&printer);
     });
     file->addSeparator();
     connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);

@@ -1,6 +1,7 @@
 #include "text/rich_edit_unit.h"
 
 #include "text/rtf_unit.h"
+#include "text/ruler_unit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -9,12 +10,14 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPagedPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace quillchart::text {
 
@@ -34,6 +37,11 @@ TRich_edit::TRich_edit(QWidget* parent) : QWidget(parent) {
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setAcceptRichText(true);
     RichEdit1->setTabChangesFocus(false);
+    // Lines wrap where they will on paper, so the ruler's indents are the printed ones.
+    RichEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    RichEdit1->setLineWrapColumnOrWidth(
+        int(printable_width + 2 * RichEdit1->document()->documentMargin()));
+    Ruler = new TRuler(RichEdit1, this);
 
     auto add = [this](const char* name, const QString& caption, const QKeySequence& keys = {}) {
         QAction* action = ToolBar1->addAction(caption);
@@ -132,6 +140,7 @@ TRich_edit::TRich_edit(QWidget* parent) : QWidget(parent) {
     status->addStretch();
 
     layout->addWidget(ToolBar1);
+    layout->addWidget(Ruler);
     layout->addWidget(RichEdit1, 1);
     layout->addLayout(status);
 
@@ -221,6 +230,28 @@ bool TRich_edit::modified() const {
 
 void TRich_edit::set_modified(bool modified) {
     RichEdit1->document()->setModified(modified);
+}
+
+void TRich_edit::print(QPagedPaintDevice* device) const {
+    // QTextDocument::print scales fonts and page margins to the device but takes paragraph
+    // margins as device pixels: a copy carries them in the device's pixels.
+    const std::unique_ptr<QTextDocument> copy(RichEdit1->document()->clone());
+    const double across = device->logicalDpiX() / layout_pixels_per_inch;
+    const double down = device->logicalDpiY() / layout_pixels_per_inch;
+    QTextCursor cursor(copy.get());
+    cursor.beginEditBlock();
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLeftMargin(format.leftMargin() * across);
+        format.setRightMargin(format.rightMargin() * across);
+        format.setTextIndent(format.textIndent() * across);
+        format.setTopMargin(format.topMargin() * down);
+        format.setBottomMargin(format.bottomMargin() * down);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+    copy->print(device);
 }
 
 } // namespace quillchart::text

@@ -6,14 +6,18 @@ class QAction;
 class QComboBox;
 class QFontComboBox;
 class QLabel;
+class QPagedPaintDevice;
 class QTextCharFormat;
 class QTextEdit;
 class QToolBar;
 
 namespace quillchart::text {
 
+class TRuler;
+
 // The rich-text editing area of the editor windows: a tool bar (undo, cut, copy, paste,
-// font, size, bold, italic, underline, alignment, bullets), the text, and a status line with
+// font, size, bold, italic, underline, alignment, bullets), the ruler with the paragraph
+// indents, the text laid out in the printable width, and a status line with
 // "Line: %3d   Col: %3d" and "Modified". The text travels as RTF.
 class TRich_edit : public QWidget {
     Q_OBJECT
@@ -33,8 +37,12 @@ public:
     bool modified() const;
     void set_modified(bool modified);
 
+    // Prints the text on a printer or PDF writer of any resolution, indents as on the ruler.
+    void print(QPagedPaintDevice* device) const;
+
     QTextEdit* RichEdit1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
+    TRuler* Ruler = nullptr;
     QFontComboBox* FontName = nullptr;
     QComboBox* FontSize = nullptr;
     QAction* BoldButton = nullptr;

@@ -2,8 +2,10 @@
 
 #include "common/logs_class_unit.h"
 #include "common/messages_unit.h"
+#include "ink/ink_canvas.h"
 #include "ink/ink_jpeg.h"
 #include "ink/ink_panel_unit.h"
+#include "ink/ink_platform.h"
 #include "text/rich_edit_unit.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,7 +31,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace quillchart {
@@ -51,6 +53,26 @@ std::span<const std::uint8_t> bytes_of(const QByteArray& payload) {
 }
 
 // Shows the payload in the panel as the settings say; false with the message.
+// Lined paper under a note's ink, as the doctor wrote on it: navy lines from the top offset,
+// one every spacing (inches), across the field less 10 pixels each side, over the first 800
+// pixels (the progress note's tall page).
+void draw_ruled_lines(ink::TInk_view_panel& field, double top_inches, double spacing_inches) {
+    ink::InkOverlay* overlay = field.ink_overlay();
+    const int dpi = field.logicalDpiY();
+    const int step = int(std::lround(spacing_inches * dpi));
+    if (!overlay || top_inches <= 0 || step <= 0 || field.width() <= 20)
+        return;
+    QImage lines(field.width(), 800, QImage::Format_ARGB32_Premultiplied);
+    lines.fill(Qt::transparent);
+    {
+        QPainter painter(&lines);
+        painter.setPen(QPen(QColor(0, 0, 0x80), 1));
+        for (int y = int(std::lround(top_inches * dpi)); y < lines.height(); y += step)
+            painter.drawLine(10, y, lines.width() - 10, y);
+    }
+    overlay->canvas()->set_picture(std::move(lines));
+}
+
 bool show_handwriting(ink::TInk_view_panel& panel, const QByteArray& payload, bool pure_ink,
                      QString& message) {
     switch (handwriting_view_for(payload, pure_ink)) {
@@ -314,7 +336,7 @@ Tmain_form_transcriber::Tmain_form_transcriber(TDataModule_transcriber& data_mod
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted)
-            Editor->RichEdit1->document()->print(&printer);
+            Editor->print(&printer);
     });
 
     module_.settings.last_user_name = module_.cfg.user_name;
@@ -364,9 +386,9 @@ bool Tmain_form_transcriber::open_note(int pn_id) {
     if (view == handwriting_view::ink) {
         const int width = int(std::lround(7.0729 * logicalDpiX()));
         InkEdit1->setFixedSize(width, int(std::lround(11.0 * logicalDpiY())));
-        InkEdit1->setStyleSheet(QStringLiteral("background: white"));
         if (!show_handwriting(*InkEdit1, note_.image_note, true, message))
             show_warning(message);
+        draw_ruled_lines(*InkEdit1, note_.lines_top, note_.lines_space);
     } else if (view == handwriting_view::picture) {
         if (show_handwriting(*InkEdit1, note_.image_note, false, message)) {
             const QImage picture = ink::decode_jpeg(bytes_of(note_.image_note));

@@ -7,6 +7,7 @@
 #include "smtp_sink.h"
 #include "text/rich_edit_unit.h"
 #include "text/rtf_unit.h"
+#include "text/ruler_unit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,9 +19,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -356,6 +363,196 @@ TEST(letter_windows, template_manager_keeps_own_and_system_templates_apart) {
     EXPECT_EQ(edit.check(), QStringLiteral("Invalid Name."));
     edit.Edit_name->setText(QStringLiteral("Name"));
     EXPECT_EQ(edit.check(), QString());
+}
+
+// The words of a PDF with their top left corners in points, as pdftotext -bbox reads them.
+struct pdf_word {
+    QString text;
+    double left = 0;
+    double top = 0;
+};
+
+std::vector<pdf_word> pdf_words(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    std::vector<pdf_word> words;
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        words.push_back(
+            {match.captured(3), match.captured(1).toDouble(), match.captured(2).toDouble()});
+    }
+    return words;
+}
+
+TEST(letter_windows, the_ruler_drags_the_indents_of_the_selected_paragraphs) {
+    ensure_application();
+    auto module = doctor_module();
+    TForm_rich_editor editor(*module, std::nullopt);
+    text::TRich_edit& rich = *editor.Editor;
+    QTextEdit* edit = rich.RichEdit1;
+    text::TRuler* ruler = rich.Ruler;
+    ASSERT_NE(ruler, nullptr);
+    editor.show();
+    QApplication::processEvents();
+    rich.set_plain_text(
+        QStringLiteral("Dear colleague,\n"
+                       "Thank you for seeing Mrs Anna Ørsted, who has had chest pain on exertion.\n"
+                       "Treadmill test normal; she takes aspirin and ramipril.\n"
+                       "Yours sincerely,"));
+    QTextDocument* document = edit->document();
+    rich.set_modified(false);
+    constexpr double inch = text::layout_pixels_per_inch;
+    const double width = ruler->text_width();
+    EXPECT_EQ(width, text::printable_width) << "the text is laid out in the printable width";
+    const auto select = [&](int first, int last) {
+        QTextCursor cursor(document->findBlockByNumber(first));
+        cursor.setPosition(document->findBlockByNumber(last).position() + 3,
+                           QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    };
+    const auto indents = [&](int block) {
+        return text::indents_of(document->findBlockByNumber(block));
+    };
+    const auto drag = [&](text::ruler_marker marker, int by) {
+        const QPoint from = ruler->marker_point(marker);
+        const QPoint to = from + QPoint(by, 0);
+        QTest::mousePress(ruler, Qt::LeftButton, {}, from);
+        QTest::mouseMove(ruler, to);
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, to);
+    };
+    const text::paragraph_indents none;
+
+    // The markers sit over the text's left and right edges, the first-line one above the left.
+    select(1, 2);
+    const QPoint left_at = ruler->marker_point(text::ruler_marker::left);
+    const QPoint text_left = edit->viewport()->mapTo(
+        &editor, edit->cursorRect(QTextCursor(document->findBlockByNumber(1))).topLeft());
+    EXPECT_NEAR(left_at.x(), ruler->mapFrom(&editor, text_left).x(), 2);
+    EXPECT_EQ(ruler->marker_point(text::ruler_marker::first_line).x(), left_at.x());
+    EXPECT_EQ(ruler->marker_point(text::ruler_marker::right).x() - left_at.x(), int(width));
+
+    // Left by an inch: both selected paragraphs, the first line along with it; a move of 50
+    // pixels comes to the nearest sixteenth of an inch.
+    drag(text::ruler_marker::left, int(inch));
+    drag(text::ruler_marker::first_line, 50);
+    drag(text::ruler_marker::right, -int(inch));
+    const text::paragraph_indents set{inch, inch / 2, inch};
+    EXPECT_EQ(indents(1), set);
+    EXPECT_EQ(indents(2), set);
+    EXPECT_EQ(indents(0), none);
+    EXPECT_EQ(indents(3), none);
+    EXPECT_TRUE(rich.modified());
+    EXPECT_EQ(ruler->marker_point(text::ruler_marker::first_line).x() -
+                  ruler->marker_point(text::ruler_marker::left).x(),
+              int(inch / 2));
+
+    // The markers follow the caret.
+    edit->setTextCursor(QTextCursor(document->findBlockByNumber(3)));
+    EXPECT_EQ(ruler->shown_indents(), none);
+    EXPECT_EQ(ruler->marker_point(text::ruler_marker::left), left_at);
+    edit->setTextCursor(QTextCursor(document->findBlockByNumber(2)));
+    EXPECT_EQ(ruler->shown_indents(), set);
+
+    // Each drag is one undo step over all the paragraphs it changed.
+    edit->undo();
+    EXPECT_EQ(indents(1), (text::paragraph_indents{inch, inch / 2, 0}));
+    EXPECT_EQ(indents(2), (text::paragraph_indents{inch, inch / 2, 0}));
+    edit->setTextCursor(QTextCursor(document->findBlockByNumber(1)));
+    EXPECT_EQ(ruler->shown_indents(), (text::paragraph_indents{inch, inch / 2, 0}));
+    edit->undo();
+    edit->undo();
+    EXPECT_EQ(indents(1), none);
+    EXPECT_EQ(indents(2), none);
+    edit->redo();
+    edit->redo();
+    edit->redo();
+    EXPECT_EQ(indents(2), set);
+
+    // Limits: no marker leaves the printable width, and half an inch of line stays between
+    // the right marker and the first-line or left one.
+    select(2, 2);
+    drag(text::ruler_marker::first_line, -int(4 * inch));
+    EXPECT_EQ(indents(2), (text::paragraph_indents{inch, -inch, inch}))
+        << "first line at the page's edge";
+    drag(text::ruler_marker::left, -int(inch / 2));
+    EXPECT_EQ(indents(2).left, inch) << "the hanging first line cannot be pushed off the page";
+    drag(text::ruler_marker::left, int(8 * inch));
+    EXPECT_EQ(indents(2), (text::paragraph_indents{width - inch - inch / 2, -inch, inch}));
+    drag(text::ruler_marker::right, int(2 * inch));
+    EXPECT_EQ(indents(2).right, 0);
+    drag(text::ruler_marker::right, -int(8 * inch));
+    EXPECT_EQ(indents(2).right, inch);
+    drag(text::ruler_marker::first_line, int(8 * inch));
+    EXPECT_EQ(indents(2), (text::paragraph_indents{width - inch - inch / 2, 0, inch}));
+    drag(text::ruler_marker::left, -int(8 * inch));
+    EXPECT_EQ(indents(2), (text::paragraph_indents{0, 0, inch}));
+    // Six undo steps: the drag that changed nothing made none.
+    for (int i = 0; i < 6; ++i)
+        edit->undo();
+    EXPECT_EQ(indents(2), set);
+
+    // A press beside every marker changes nothing.
+    const QByteArray before = rich.rtf();
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(ruler->width() - 3, ruler->height() / 2));
+    EXPECT_EQ(rich.rtf(), before);
+
+    // A list paragraph's left indents come from its list: only its right marker moves.
+    edit->setTextCursor(QTextCursor(document->findBlockByNumber(3)));
+    rich.BulletsButton->trigger();
+    const int list_left = ruler->marker_point(text::ruler_marker::left).x();
+    EXPECT_GT(list_left, left_at.x());
+    drag(text::ruler_marker::left, int(inch));
+    drag(text::ruler_marker::first_line, int(inch));
+    EXPECT_EQ(indents(3), none);
+    drag(text::ruler_marker::right, -int(inch / 4));
+    EXPECT_EQ(indents(3).right, inch / 4);
+
+    // Saved as RTF and opened again, the indents are the same.
+    QString reason;
+    ASSERT_TRUE(rich.set_rtf(before, reason)) << text_of(reason);
+    EXPECT_EQ(indents(1), set);
+    EXPECT_EQ(indents(2), set);
+    EXPECT_EQ(indents(0), none);
+
+    const QByteArray screenshots = qgetenv("QC_SCREENSHOT_DIR");
+    if (!screenshots.isEmpty()) {
+        select(1, 1);
+        QApplication::processEvents();
+        editor.grab().save(QString::fromLocal8Bit(screenshots) +
+                           QStringLiteral("/ruler17-editor.png"));
+    }
+
+    // Printed at 1200 dots to the inch, the indented paragraphs start an inch (72 points)
+    // right of the others, their first lines half an inch more.
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("letter.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    rich.print(&printer);
+    const std::vector<pdf_word> words = pdf_words(pdf);
+    const auto find = [&words](const QString& text) {
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&](const pdf_word& w) { return w.text == text; });
+        return found == words.end() ? pdf_word{} : *found;
+    };
+    const pdf_word dear = find(QStringLiteral("Dear"));
+    const pdf_word thank = find(QStringLiteral("Thank"));
+    const pdf_word treadmill = find(QStringLiteral("Treadmill"));
+    ASSERT_TRUE(dear.top > 0 && thank.top > dear.top && treadmill.top > thank.top)
+        << text_of(QString::number(words.size()));
+    EXPECT_NEAR(thank.left - dear.left, 108, 1.5);
+    EXPECT_NEAR(treadmill.left - dear.left, 108, 1.5);
+    // The paragraph's second line starts at the left indent.
+    double second_line = 1e9;
+    for (const pdf_word& w : words)
+        if (w.top > thank.top + 2 && w.top < treadmill.top - 2)
+            second_line = std::min(second_line, w.left);
+    EXPECT_NEAR(second_line - dear.left, 72, 1.5);
 }
 
 TEST(letter_windows, mail_setup_refuses_a_port_that_is_not_a_number) {

@@ -137,6 +137,85 @@ INSTANTIATE_TEST_SUITE_P(
                         Qt::AlignJustify}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Paragraph indents in layout pixels (96 to the inch): left, first line (from the left
+// indent), right. Each is written as \li, \fi and \ri and read back unchanged.
+struct indent_case {
+    const char* name;
+    double left;
+    double first_line;
+    double right;
+    const char* controls; // what the paragraph's RTF holds
+    bool bulleted = false;
+};
+
+class rtf_indents : public ::testing::TestWithParam<indent_case> {};
+
+TEST_P(rtf_indents, survive_writing_and_reading) {
+    ensure_application();
+    const indent_case& c = GetParam();
+    QTextDocument original;
+    QTextCursor cursor(&original);
+    cursor.insertText(QStringLiteral("Before"));
+    cursor.insertBlock();
+    cursor.insertText(
+        QStringLiteral("The indented paragraph, long enough to wrap onto a second line."));
+    if (c.bulleted) {
+        QTextListFormat bullets;
+        bullets.setStyle(QTextListFormat::ListDisc);
+        cursor.createList(bullets);
+    }
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setLeftMargin(c.left);
+    format.setTextIndent(c.first_line);
+    format.setRightMargin(c.right);
+    cursor.setBlockFormat(format);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("After"));
+
+    const QByteArray rtf = write_rtf(original);
+    const qsizetype paragraph = rtf.indexOf("The indented");
+    ASSERT_GT(paragraph, 0);
+    const QByteArray controls = rtf.left(paragraph).mid(rtf.left(paragraph).lastIndexOf("\\pard"));
+    EXPECT_TRUE(controls.contains(c.controls)) << controls.toStdString();
+
+    QTextDocument read;
+    read_rtf(rtf, read);
+    ASSERT_EQ(read.blockCount(), 3);
+    const QTextBlockFormat got = read.findBlockByNumber(1).blockFormat();
+    if (!c.bulleted) {
+        EXPECT_DOUBLE_EQ(got.leftMargin(), c.left);
+        EXPECT_DOUBLE_EQ(got.textIndent(), c.first_line);
+    }
+    EXPECT_DOUBLE_EQ(got.rightMargin(), c.right);
+    for (const int around : {0, 2}) {
+        const QTextBlockFormat plain = read.findBlockByNumber(around).blockFormat();
+        EXPECT_EQ(plain.leftMargin() + plain.textIndent() + plain.rightMargin(), 0.0)
+            << "the paragraphs around keep no indent";
+    }
+    EXPECT_EQ(write_rtf(read), rtf);
+}
+
+INSTANTIATE_TEST_SUITE_P(paragraphs, rtf_indents,
+                         ::testing::Values(indent_case{"left", 96, 0, 0, "\\li1440 "},
+                                           indent_case{"first_line", 0, 48, 0, "\\fi720 "},
+                                           indent_case{"hanging", 96, -48, 0, "\\li1440\\fi-720 "},
+                                           indent_case{"right", 0, 0, 96, "\\ri1440 "},
+                                           indent_case{"sixteenths", 6, 18, 30,
+                                                       "\\li90\\fi270\\ri450 "},
+                                           indent_case{"list_right", 0, 0, 24, "\\ri360 ", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Word writes the first-line indent before the left one.
+TEST(rtf, reads_indents_in_any_order) {
+    ensure_application();
+    QTextDocument document;
+    read_rtf("{\\rtf1\\ansi\\pard\\fi-360\\ri1440\\li720 quoted\\par}", document);
+    const QTextBlockFormat format = document.begin().blockFormat();
+    EXPECT_DOUBLE_EQ(format.leftMargin(), 48);
+    EXPECT_DOUBLE_EQ(format.textIndent(), -24);
+    EXPECT_DOUBLE_EQ(format.rightMargin(), 96);
+}
+
 TEST(rtf, tables_and_lists_round_trip) {
     ensure_application();
     QTextDocument original;

@@ -3,17 +3,20 @@
 #include "ink/ink_panel_unit.h"
 #include "text/rich_edit_unit.h"
 #include "text/rtf_unit.h"
+#include "text/ruler_unit.h"
 #include "transcriber/main_form_transcriber_unit.h"
 #include "transcriber/transcriber_start_unit.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QTableWidget>
 #include <QBuffer>
-#include <QImage>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -141,6 +144,17 @@ TEST(transcriber, types_a_waiting_note_and_sends_it_to_the_doctor) {
         << text_of(window.Label_information->text());
     EXPECT_EQ(window.InkEdit1->state(), ink::ViewState::stored_ink);
     EXPECT_FALSE(window.Memo_recognized->isHidden());
+    {
+        // The ink lies on the note's ruled lines: one inch from the top, then every 0.4 inch.
+        const QImage field = window.InkEdit1->grab().toImage();
+        const int dpi = window.InkEdit1->logicalDpiY();
+        const int x = field.width() - 12;
+        EXPECT_EQ(field.pixelColor(x, dpi), QColor(0, 0, 0x80));
+        EXPECT_EQ(field.pixelColor(x, dpi + int(std::lround(0.4 * dpi))), QColor(0, 0, 0x80));
+        EXPECT_EQ(field.pixelColor(x, dpi + int(std::lround(0.2 * dpi))), QColor(Qt::white));
+        EXPECT_EQ(field.pixelColor(x, dpi / 2), QColor(Qt::white));
+        EXPECT_EQ(field.pixelColor(field.width() - 5, dpi), QColor(Qt::white));
+    }
     EXPECT_FALSE(window.Editor->modified());
 
     QTextCursor cursor = window.Editor->RichEdit1->textCursor();
@@ -149,6 +163,13 @@ TEST(transcriber, types_a_waiting_note_and_sends_it_to_the_doctor) {
     bold.setFontWeight(QFont::Bold);
     cursor.insertText(QStringLiteral("Review in 2 weeks."), bold);
     EXPECT_TRUE(window.Editor->modified());
+    // The editor's ruler indents the paragraph half an inch.
+    text::TRuler* ruler = window.Editor->Ruler;
+    const QPoint left = ruler->marker_point(text::ruler_marker::left);
+    QTest::mousePress(ruler, Qt::LeftButton, {}, left);
+    QTest::mouseMove(ruler, left + QPoint(48, 0));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, left + QPoint(48, 0));
+    EXPECT_EQ(ruler->shown_indents(), (text::paragraph_indents{48, 0, 0}));
     if (const QByteArray folder = qgetenv("QC_SCREENSHOT_DIR"); !folder.isEmpty()) {
         window.resize(900, 700);
         QApplication::processEvents();
@@ -180,6 +201,7 @@ TEST(transcriber, types_a_waiting_note_and_sends_it_to_the_doctor) {
     text::read_rtf(seen.text.toUtf8(), typed);
     EXPECT_EQ(typed.toPlainText(), QStringLiteral("Chest clear. Review in 2 weeks."));
     EXPECT_TRUE(typed.find(QStringLiteral("Review")).charFormat().fontWeight() >= QFont::Bold);
+    EXPECT_EQ(text::indents_of(typed.begin()), (text::paragraph_indents{48, 0, 0}));
     ASSERT_TRUE(update_transcription(*doctor, pn_id, seen.text, 2, reason)) << text_of(reason);
 
     // An approved note no longer opens for the transcriber.
