@@ -34,14 +34,17 @@ function(qc_add_qtest prefix name)
   qc_set_test_label(${prefix}.${name} ${T_LABEL})
 endfunction()
 
+# Every test runs with QUILLCHART_LOOPBACK_ONLY set: the programs' network searches refuse
+# any network but the loopback one.
 function(qc_set_test_label test label)
   if(label STREQUAL "db")
     set_tests_properties(${test} PROPERTIES LABELS db FIXTURES_REQUIRED qc_db
-                         ENVIRONMENT "${QC_DB_TEST_ENVIRONMENT};QT_QPA_PLATFORM=offscreen")
+                         ENVIRONMENT "${QC_DB_TEST_ENVIRONMENT};QT_QPA_PLATFORM=offscreen;QUILLCHART_LOOPBACK_ONLY=1")
   elseif(label STREQUAL "gui")
-    set_tests_properties(${test} PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${test} PROPERTIES LABELS gui
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLCHART_LOOPBACK_ONLY=1")
   elseif(label STREQUAL "unit")
-    set_tests_properties(${test} PROPERTIES LABELS unit)
+    set_tests_properties(${test} PROPERTIES LABELS unit ENVIRONMENT "QUILLCHART_LOOPBACK_ONLY=1")
   else()
     message(FATAL_ERROR "test ${test}: LABEL must be unit, db or gui")
   endif()

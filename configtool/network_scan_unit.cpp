@@ -41,6 +41,13 @@ QString this_computer_address() {
     return QStringLiteral("127.0.0.1");
 }
 
+bool search_allowed(const QString& prefix, QString& reason) {
+    if (qEnvironmentVariableIsEmpty("QUILLCHART_LOOPBACK_ONLY") || prefix == QLatin1String("127.0.0."))
+        return true;
+    reason = QStringLiteral("Only the loopback network may be searched here: ") + prefix;
+    return false;
+}
+
 TNetwork_scan::TNetwork_scan(QObject* parent) : QObject(parent) {}
 
 TNetwork_scan::~TNetwork_scan() {
@@ -62,6 +69,8 @@ bool TNetwork_scan::start(const QString& prefix, int port, int timeout_ms, QStri
         reason = QStringLiteral("Invalid network prefix: ") + prefix;
         return false;
     }
+    if (!search_allowed(prefix, reason))
+        return false;
     if (port < 1 || port > 65535) {
         reason = QStringLiteral("Invalid port: ") + QString::number(port);
         return false;

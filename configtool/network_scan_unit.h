@@ -23,6 +23,11 @@ QString network_prefix(const QString& address);
 // interface's; "127.0.0.1" when there is none.
 QString this_computer_address();
 
+// Whether a search of the prefix may run here. With QUILLCHART_LOOPBACK_ONLY set (every test
+// run sets it) only the loopback prefix "127.0.0." may be searched, so no test can reach a
+// real network; reason says why not.
+bool search_allowed(const QString& prefix, QString& reason);
+
 class TNetwork_scan : public QObject {
     Q_OBJECT
 public:

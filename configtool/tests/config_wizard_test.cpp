@@ -182,6 +182,29 @@ private slots:
         QVERIFY2(connects_through(QStringLiteral("qc_wizard"), reason), qPrintable(reason));
     }
 
+    // Under the test runs' guard only the loopback prefix may be searched; the check alone
+    // decides, so no address of another network is ever tried here.
+    void only_the_loopback_network_is_searched_under_the_guard() {
+        const QByteArray before = qgetenv("QUILLCHART_LOOPBACK_ONLY");
+        qputenv("QUILLCHART_LOOPBACK_ONLY", "1");
+        QString reason;
+        QVERIFY(search_allowed(QStringLiteral("127.0.0."), reason));
+        for (const char* prefix : {"192.168.1.", "10.0.0.", "172.16.5.", "8.8.8."}) {
+            QVERIFY2(!search_allowed(QLatin1String(prefix), reason), prefix);
+            QCOMPARE(reason, QStringLiteral("Only the loopback network may be searched here: ") +
+                                 QLatin1String(prefix));
+        }
+        TNetwork_scan scan;
+        QSignalSpy probing(&scan, &TNetwork_scan::probing);
+        QVERIFY(!scan.start(QStringLiteral("192.168.1."), 5432, 100, reason));
+        QVERIFY(!scan.running());
+        QCOMPARE(probing.count(), 0);
+        qunsetenv("QUILLCHART_LOOPBACK_ONLY");
+        QVERIFY(search_allowed(QStringLiteral("192.168.1."), reason)); // the program's own use
+        if (!before.isNull())
+            qputenv("QUILLCHART_LOOPBACK_ONLY", before);
+    }
+
     void stop_ends_the_search_at_once() {
         TRecorded_messages answers;
         private_odbc_files files;
