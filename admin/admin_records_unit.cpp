@@ -37,6 +37,18 @@ bool in_transaction(gateway_connection& database, const procedure_call& call,
     return database.commit_transaction(reason);
 }
 
+// The user's name, type and description, then the result message, as adding and updating
+// a user both take them.
+void add_user_fields(procedure_call& call, const TAdmin_user& user) {
+    call.text(user.login_name, QStringLiteral("@login_name"))
+        .text(user.first_name, QStringLiteral("@first_name"))
+        .text(user.last_name, QStringLiteral("@last_name"))
+        .text(user.middle_name, QStringLiteral("@middle_name"))
+        .integer(user.user_type, QStringLiteral("@user_type"))
+        .text(user.description, QStringLiteral("@description"))
+        .output(QStringLiteral("@str_result"), sql_type::text);
+}
+
 } // namespace
 
 QString scram_sha256_verifier(const QString& password, QByteArray salt, int iterations) {
@@ -61,14 +73,8 @@ QString scram_sha256_verifier(const QString& password, QByteArray salt, int iter
 
 bool TAdmin_user::add_user(gateway_connection& database, QString& reason) const {
     procedure_call call(QStringLiteral("sp_user_add"));
-    call.in_group_one()
-        .text(login_name, QStringLiteral("@login_name"))
-        .text(first_name, QStringLiteral("@first_name"))
-        .text(last_name, QStringLiteral("@last_name"))
-        .text(middle_name, QStringLiteral("@middle_name"))
-        .integer(user_type, QStringLiteral("@user_type"))
-        .text(description, QStringLiteral("@description"))
-        .output(QStringLiteral("@str_result"), sql_type::text);
+    call.in_group_one();
+    add_user_fields(call, *this);
     QString step;
     if (in_transaction(database, call, QStringLiteral("Unable to add the new login.\r\nReason: "),
                        step))
@@ -79,15 +85,8 @@ bool TAdmin_user::add_user(gateway_connection& database, QString& reason) const 
 
 bool TAdmin_user::update_user(gateway_connection& database, QString& reason) const {
     procedure_call call(QStringLiteral("sp_user_update"));
-    call.in_group_one()
-        .integer(user_id, QStringLiteral("@user_id"))
-        .text(login_name, QStringLiteral("@login_name"))
-        .text(first_name, QStringLiteral("@first_name"))
-        .text(last_name, QStringLiteral("@last_name"))
-        .text(middle_name, QStringLiteral("@middle_name"))
-        .integer(user_type, QStringLiteral("@user_type"))
-        .text(description, QStringLiteral("@description"))
-        .output(QStringLiteral("@str_result"), sql_type::text);
+    call.in_group_one().integer(user_id, QStringLiteral("@user_id"));
+    add_user_fields(call, *this);
     return in_transaction(database, call,
                           QStringLiteral("Unable to update user information.\r\nReason: "), reason);
 }

@@ -29,7 +29,7 @@ struct TAdmin_user {
 
     void clear() { *this = TAdmin_user(); }
 
-    // Each a transaction of its own; false with the Part's reason.
+    // Each a transaction of its own; false with the failure's message in reason.
     bool add_user(gateway_connection& database, QString& reason) const;
     bool update_user(gateway_connection& database, QString& reason) const;
     bool delete_user(gateway_connection& database, QString& reason) const;

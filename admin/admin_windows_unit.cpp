@@ -19,6 +19,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace quillchart {
 
 QColor log_category_colour(int category) {
@@ -170,6 +173,23 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     return pushed;
 }
 
+// A dialog's closing buttons, on the right: accept_button closes the dialog when passes
+// allows it, cancel_button rejects it.
+QHBoxLayout* closing_buttons(QDialog* dialog, QPushButton* accept_button,
+                             QPushButton* cancel_button, std::function<bool()> passes) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(accept_button);
+    row->addWidget(cancel_button);
+    QObject::connect(accept_button, &QPushButton::clicked, dialog,
+                     [dialog, passes = std::move(passes)] {
+                         if (passes())
+                             dialog->accept();
+                     });
+    QObject::connect(cancel_button, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
 void lock_sky_blue(QLineEdit* edit) {
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
@@ -190,19 +210,10 @@ TForm_login::TForm_login(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Login name"), Edit_login_name);
     form->addRow(QStringLiteral("Password"), Edit_password);
     form->addRow(QStringLiteral("Confirm Password"), Edit_confirm_password);
-    auto* buttons = new QHBoxLayout;
     Button_add = button(this, "Button_add", QStringLiteral("&Add"));
     Button_add->setDefault(true);
     Button_cancel = button(this, "Button_cancel", QStringLiteral("&Cancel"));
-    buttons->addStretch();
-    buttons->addWidget(Button_add);
-    buttons->addWidget(Button_cancel);
-    form->addRow(buttons);
-    connect(Button_add, &QPushButton::clicked, this, [this] {
-        if (check())
-            accept();
-    });
-    connect(Button_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    form->addRow(closing_buttons(this, Button_add, Button_cancel, [this] { return check(); }));
 }
 
 void TForm_login::for_password_change(const QString& login) {
@@ -249,21 +260,13 @@ TForm_user::TForm_user(const QStringList& user_types, QWidget* parent) : QDialog
     form->addRow(QStringLiteral("Middle Name"), Edit_middle_name);
     form->addRow(QStringLiteral("Type of User"), ComboBox_user_type);
     form->addRow(QStringLiteral("Description"), Edit_description);
-    auto* buttons = new QHBoxLayout;
     Button_add = button(this, "Button_add", QStringLiteral("&Add"));
     Button_add->setDefault(true);
     Button_cancel = button(this, "Button_cancel", QStringLiteral("&Cancel"));
     Button_clear = button(this, "Button_clear", QStringLiteral("C&lear"));
-    buttons->addWidget(Button_clear);
-    buttons->addStretch();
-    buttons->addWidget(Button_add);
-    buttons->addWidget(Button_cancel);
+    auto* buttons = closing_buttons(this, Button_add, Button_cancel, [this] { return check(); });
+    buttons->insertWidget(0, Button_clear);
     form->addRow(buttons);
-    connect(Button_add, &QPushButton::clicked, this, [this] {
-        if (check())
-            accept();
-    });
-    connect(Button_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button_clear, &QPushButton::clicked, this, &TForm_user::clear_fields);
 }
 
@@ -623,18 +626,10 @@ TForm_tranfer_patients::TForm_tranfer_patients(gateway_connection& database,
         DBGrid_users->setColumnHidden(i, users->columns()[size_t(i)].name ==
                                              QLatin1String("description"));
     layout->addWidget(DBGrid_users);
-    auto* buttons = new QHBoxLayout;
     Button_transfer = button(this, "Button_transfer", QStringLiteral("Tranfer Now"));
     Button_cancel = button(this, "Button_cancel", QStringLiteral("Cancel"));
-    buttons->addStretch();
-    buttons->addWidget(Button_transfer);
-    buttons->addWidget(Button_cancel);
-    layout->addLayout(buttons);
-    connect(Button_transfer, &QPushButton::clicked, this, [this] {
-        if (transfer_now())
-            accept();
-    });
-    connect(Button_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(
+        closing_buttons(this, Button_transfer, Button_cancel, [this] { return transfer_now(); }));
 }
 
 bool TForm_tranfer_patients::transfer_now() {

@@ -2,6 +2,7 @@
 
 #include "text/text_pages_unit.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -95,6 +96,15 @@ preview_document pdf_document(const QByteArray& pdf, const QString& title) {
         painter.drawImage(target, page->renderToImage(dpi, dpi));
     };
     return document;
+}
+
+QComboBox* zoom_box(preview_zoom initial, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("ComboBox_zoom"));
+    box->addItems({QStringLiteral("%50"), QStringLiteral("%100"), QStringLiteral("%150"),
+                   QStringLiteral("Page Width"), QStringLiteral("Whole Page")});
+    box->setCurrentIndex(int(initial));
+    return box;
 }
 
 preview_document message_document(const QString& message) {

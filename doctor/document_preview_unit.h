@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QPagedPaintDevice;
 class QPainter;
@@ -41,6 +42,10 @@ preview_document pdf_document(const QByteArray& pdf, const QString& title);
 preview_document message_document(const QString& message);
 
 enum class preview_zoom { percent_50 = 0, percent_100, percent_150, page_width, whole_page };
+
+// The zoom choices in preview_zoom's order, so that a choice's index is its preview_zoom;
+// named ComboBox_zoom and showing initial.
+QComboBox* zoom_box(preview_zoom initial, QWidget* parent);
 
 class TDocument_preview : public QWidget {
     Q_OBJECT

@@ -122,11 +122,7 @@ TImported_files_panel::TImported_files_panel(gateway_connection& connection, con
     auto* right_layout = new QVBoxLayout(right);
     auto* zoom_row = new QHBoxLayout;
     zoom_row->addWidget(new QLabel(QStringLiteral("Zoom:"), right));
-    ComboBox_zoom = new QComboBox(right);
-    ComboBox_zoom->setObjectName(QStringLiteral("ComboBox_zoom"));
-    ComboBox_zoom->addItems({QStringLiteral("%50"), QStringLiteral("%100"), QStringLiteral("%150"),
-                             QStringLiteral("Page Width"), QStringLiteral("Whole Page")});
-    ComboBox_zoom->setCurrentIndex(3);
+    ComboBox_zoom = zoom_box(preview_zoom::page_width, right);
     zoom_row->addWidget(ComboBox_zoom);
     zoom_row->addStretch();
     Button_print = make_button(QStringLiteral("Button_print"), QStringLiteral("Print"), right);

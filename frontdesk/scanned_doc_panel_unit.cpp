@@ -177,11 +177,7 @@ TScanned_doc_panel::TScanned_doc_panel(gateway_connection& connection, TCFG& cfg
     auto* right_layout = new QVBoxLayout(right);
     auto* zoom_row = new QHBoxLayout;
     zoom_row->addWidget(new QLabel(QStringLiteral("Zoom:"), right));
-    ComboBox_zoom = new QComboBox(right);
-    ComboBox_zoom->setObjectName(QStringLiteral("ComboBox_zoom"));
-    ComboBox_zoom->addItems({QStringLiteral("%50"), QStringLiteral("%100"), QStringLiteral("%150"),
-                             QStringLiteral("Page Width"), QStringLiteral("Whole Page")});
-    ComboBox_zoom->setCurrentIndex(3);
+    ComboBox_zoom = zoom_box(preview_zoom::page_width, right);
     zoom_row->addWidget(ComboBox_zoom);
     zoom_row->addStretch();
     Button_print = new QPushButton(QStringLiteral("Print"), right);
@@ -299,20 +295,25 @@ void TScanned_doc_panel::refresh() {
     }
 }
 
-void TScanned_doc_panel::preview_file(const QString& file_name) {
-    PV_scanned_doc->clear();
+QImage TScanned_doc_panel::load_scan(const QString& file_name) {
     QByteArray bytes;
     QString reason;
     if (!read_folder_file(cfg_.scanned_doc_path, file_name, max_scan_bytes, bytes, reason)) {
         show_warning(QStringLiteral("Unable to load the image. Refresh the information or check "
                                     "the path to the folder."));
-        return;
+        return {};
     }
     const QImage picture = QImage::fromData(bytes, "JPEG");
-    if (picture.isNull()) {
+    if (picture.isNull())
         show_warning(QStringLiteral("Unable to load the image.\r\nReason: not a JPEG picture"));
+    return picture;
+}
+
+void TScanned_doc_panel::preview_file(const QString& file_name) {
+    PV_scanned_doc->clear();
+    const QImage picture = load_scan(file_name);
+    if (picture.isNull())
         return;
-    }
     PV_scanned_doc->show_document(picture_document(picture, title));
 }
 
@@ -329,18 +330,9 @@ void TScanned_doc_panel::turn(bool clockwise) {
     if (!item)
         return;
     const QString file_name = item->text();
-    QByteArray bytes;
-    QString reason;
-    if (!read_folder_file(cfg_.scanned_doc_path, file_name, max_scan_bytes, bytes, reason)) {
-        show_warning(QStringLiteral("Unable to load the image. Refresh the information or check "
-                                    "the path to the folder."));
+    const QImage picture = load_scan(file_name);
+    if (picture.isNull())
         return;
-    }
-    const QImage picture = QImage::fromData(bytes, "JPEG");
-    if (picture.isNull()) {
-        show_warning(QStringLiteral("Unable to load the image.\r\nReason: not a JPEG picture"));
-        return;
-    }
     // Written beside the file and renamed over it, so a failed turn leaves it unchanged.
     show_notice(Label_notice, QStringLiteral("Rotating document ..."));
     QSaveFile out(QDir(cfg_.scanned_doc_path).filePath(file_name));

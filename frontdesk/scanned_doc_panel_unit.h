@@ -85,6 +85,8 @@ protected:
 
 private:
     QStringList selected_files() const;
+    // The scan's picture; a null one, with the warning shown, when it cannot be read.
+    QImage load_scan(const QString& file_name);
     // Writes the configuration file; a failure is shown once until it changes.
     void store_configuration();
     // The folder and program of the configuration in their edit boxes, without storing them.
