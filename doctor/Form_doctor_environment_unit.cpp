@@ -1,5 +1,6 @@
 #include "doctor/Form_doctor_environment_unit.h"
 
+#include "common/close_question_unit.h"
 #include "common/datamodule_unit.h"
 #include "common/messages_unit.h"
 #include "doctor/doctor_info_unit.h"
@@ -323,17 +324,7 @@ bool TForm_doctor_environment::Button_saveClick() {
 }
 
 bool TForm_doctor_environment::may_close() {
-    if (!changed_)
-        return true;
-    switch (messages().ask(QStringLiteral("Do you want save the new information before close."),
-                           Question::yes_no_cancel)) {
-    case Answer::yes:
-        return Button_saveClick();
-    case Answer::no:
-        return true;
-    default:
-        return false;
-    }
+    return may_close_unsaved(changed_, [this] { return Button_saveClick(); });
 }
 
 void TForm_doctor_environment::closeEvent(QCloseEvent* event) {

@@ -365,6 +365,19 @@ void chart_report_writer::picture(const QImage& image, const QString& title) {
     y_ += inches.height();
 }
 
+void chart_report_writer::handwriting(const QByteArray& payload, const QString& title) {
+    try {
+        const ink::StoredHandwriting stored =
+            ink::read_stored_handwriting(ink::bytes_of(payload), options_.application_ink_pure);
+        if (stored.kind == ink::StoredHandwriting::Kind::ink)
+            picture(ink::ink_to_bitmap(stored.ink, 96), title);
+        else if (stored.kind == ink::StoredHandwriting::Kind::picture)
+            picture(stored.picture, title);
+    } catch (const std::exception& error) {
+        text_line(QString::fromUtf8(error.what()).trimmed(), title);
+    }
+}
+
 void chart_report_writer::failed(const QString& title, const QString& log_text,
                                  const QString& reason) {
     chart_section_failure failure;
@@ -505,16 +518,7 @@ void chart_report_writer::progress_notes() {
                 continue;
             }
             const QByteArray payload = rows.value(row, 2).toByteArray();
-            try {
-                const ink::StoredHandwriting stored =
-                    ink::read_stored_handwriting(ink::bytes_of(payload), options_.application_ink_pure);
-                if (stored.kind == ink::StoredHandwriting::Kind::ink)
-                    picture(ink::ink_to_bitmap(stored.ink, 96), title);
-                else if (stored.kind == ink::StoredHandwriting::Kind::picture)
-                    picture(stored.picture, title);
-            } catch (const std::exception& error) {
-                text_line(QString::fromUtf8(error.what()).trimmed(), title);
-            }
+            handwriting(payload, title);
         }
         if (rows.row_count() < std::min(piece_rows, count - skip))
             break;
@@ -546,16 +550,7 @@ void chart_report_writer::vitals(int vital_number, const QString& title, int cou
                 wrapped_text(value, title, QString());
                 continue;
             }
-            try {
-                const ink::StoredHandwriting stored =
-                    ink::read_stored_handwriting(ink::bytes_of(payload), options_.application_ink_pure);
-                if (stored.kind == ink::StoredHandwriting::Kind::ink)
-                    picture(ink::ink_to_bitmap(stored.ink, 96), title);
-                else if (stored.kind == ink::StoredHandwriting::Kind::picture)
-                    picture(stored.picture, title);
-            } catch (const std::exception& error) {
-                text_line(QString::fromUtf8(error.what()).trimmed(), title);
-            }
+            handwriting(payload, title);
         }
         if (rows.row_count() < std::min(piece_rows, count - skip))
             break;

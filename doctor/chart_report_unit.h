@@ -183,6 +183,8 @@ private:
                    bool underline = false, Qt::Alignment align = Qt::AlignLeft);
     void wrapped_text(const QString& text, const QString& title, const QString& empty_text);
     void picture(const QImage& image, const QString& title);
+    // Stored handwriting drawn as a picture; a payload that cannot be read prints its reason.
+    void handwriting(const QByteArray& payload, const QString& title);
     double line_height() const;
     QStringList wrap(const QString& text, double width_inches) const;
     void failed(const QString& title, const QString& log_text, const QString& reason);

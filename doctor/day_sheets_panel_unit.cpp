@@ -360,6 +360,21 @@ void TDay_sheets_panel::log_failure(const QString& reason) const {
         logs_->write_log(reason, log_type::error);
 }
 
+bool TDay_sheets_panel::read_patient_name() {
+    Ink_Input_Panel_last_name->recognise_now();
+    Ink_Input_Panel_first_name->recognise_now();
+    Ink_Input_Panel_last_name->wait_for_recognition();
+    Ink_Input_Panel_first_name->wait_for_recognition();
+    Ink_Input_Panel_last_name->set_text(Ink_Input_Panel_last_name->get_text().trimmed());
+    Ink_Input_Panel_first_name->set_text(Ink_Input_Panel_first_name->get_text().trimmed());
+    if (Ink_Input_Panel_last_name->get_text().isEmpty() &&
+        Ink_Input_Panel_first_name->get_text().isEmpty()) {
+        show_information(QStringLiteral("Please enter a patient name."));
+        return false;
+    }
+    return true;
+}
+
 void TDay_sheets_panel::set_open(bool open) {
     CheckBox_open_->setChecked(open);
 }

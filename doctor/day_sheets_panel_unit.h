@@ -76,6 +76,9 @@ public:
     QTableView* open_grid() const { return DBGrid_open_; }
     QTableView* closed_grid() const { return DBGrid_closed_; }
     QDateEdit* day_picker() const { return DateTimePicker_day_; }
+    // Recognises what is written in both name fields and trims it; false, with "Please enter a
+    // patient name." shown, when both are left empty.
+    bool read_patient_name();
 
     // The patient a chart is opened for when it has no appointment.
     ink::TInk_Input_Panel* Ink_Input_Panel_last_name = nullptr;

@@ -299,16 +299,8 @@ void Tmain_form_doctor::Button_progress_notesClick() {
     kept_comments_.clear();
     ink::TInk_Input_Panel* last_name = Panel_day_sheets->Ink_Input_Panel_last_name;
     ink::TInk_Input_Panel* first_name = Panel_day_sheets->Ink_Input_Panel_first_name;
-    last_name->recognise_now();
-    first_name->recognise_now();
-    last_name->wait_for_recognition();
-    first_name->wait_for_recognition();
-    last_name->set_text(last_name->get_text().trimmed());
-    first_name->set_text(first_name->get_text().trimmed());
-    if (last_name->get_text().isEmpty() && first_name->get_text().isEmpty()) {
-        show_information(QStringLiteral("Please enter a patient name."));
+    if (!Panel_day_sheets->read_patient_name())
         return;
-    }
     Tpatient patient;
     QString reason;
     if (patient.load_by_name(data_module_.Database1, reason, last_name->get_text(),
@@ -325,14 +317,7 @@ void Tmain_form_doctor::Button_progress_notesClick() {
         return;
     }
     if (reason == QLatin1String("Several patients.")) {
-        show_information(QStringLiteral("Several Patients found, please try in the patient list."));
-        Panel_patients->Ink_Input_Panel_last_name->set_text(last_name->get_text());
-        // A file id would win over the name in the list's lookup.
-        Panel_patients->Edit_file_id->clear();
-        Panel_patients->CheckBox_dob->setChecked(false);
-        Panel_patients->CheckBox_open_refresh->setChecked(true);
-        Panel_patients->show_patient_list();
-        PageControl1->setCurrentWidget(TabSheet_patients);
+        list_patients_named(last_name->get_text());
         return;
     }
     log_error(reason);
@@ -340,6 +325,17 @@ void Tmain_form_doctor::Button_progress_notesClick() {
         show_warning(permission_message + QStringLiteral(" (get patient information)"));
     else
         show_information(reason);
+}
+
+void Tmain_form_doctor::list_patients_named(const QString& last_name) {
+    show_information(QStringLiteral("Several Patients found, please try in the patient list."));
+    Panel_patients->Ink_Input_Panel_last_name->set_text(last_name);
+    // A file id would win over the name in the list's lookup.
+    Panel_patients->Edit_file_id->clear();
+    Panel_patients->CheckBox_dob->setChecked(false);
+    Panel_patients->CheckBox_open_refresh->setChecked(true);
+    Panel_patients->show_patient_list();
+    PageControl1->setCurrentWidget(TabSheet_patients);
 }
 
 void Tmain_form_doctor::Button_chartClick() {

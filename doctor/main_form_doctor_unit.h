@@ -75,6 +75,9 @@ public:
     void open_chart(const TDoctor_appointment& appointment, const QString& comments);
     // "Progress Notes": the chart of the patient named in the day sheet's name fields.
     void Button_progress_notesClick();
+    // A name that fits several patients: says so and lists those of that last name on the
+    // Patients tab.
+    void list_patients_named(const QString& last_name);
     // "Chart" on the Patients tab: the chart of the selected patient.
     void Button_chartClick();
 

@@ -86,29 +86,14 @@ void install_prescriptions(Tmain_form_doctor& form, TDataModule_doctor_side& dat
 void write_rx_by_name(Tmain_form_doctor& form, TDataModule_doctor_side& data_module) {
     ink::TInk_Input_Panel* last_name = form.Panel_day_sheets->Ink_Input_Panel_last_name;
     ink::TInk_Input_Panel* first_name = form.Panel_day_sheets->Ink_Input_Panel_first_name;
-    last_name->recognise_now();
-    first_name->recognise_now();
-    last_name->wait_for_recognition();
-    first_name->wait_for_recognition();
-    last_name->set_text(last_name->get_text().trimmed());
-    first_name->set_text(first_name->get_text().trimmed());
-    if (last_name->get_text().isEmpty() && first_name->get_text().isEmpty()) {
-        show_information(QStringLiteral("Please enter a patient name."));
+    if (!form.Panel_day_sheets->read_patient_name())
         return;
-    }
     Tpatient patient;
     QString reason;
     if (!patient.load_by_name(data_module.Database1, reason, last_name->get_text(),
                               first_name->get_text())) {
         if (reason == QLatin1String("Several patients.")) {
-            show_information(
-                QStringLiteral("Several Patients found, please try in the patient list."));
-            form.Panel_patients->Ink_Input_Panel_last_name->set_text(last_name->get_text());
-            form.Panel_patients->Edit_file_id->clear();
-            form.Panel_patients->CheckBox_dob->setChecked(false);
-            form.Panel_patients->CheckBox_open_refresh->setChecked(true);
-            form.Panel_patients->show_patient_list();
-            form.PageControl1->setCurrentWidget(form.TabSheet_patients);
+            form.list_patients_named(last_name->get_text());
             return;
         }
         log_error(reason);

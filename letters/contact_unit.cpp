@@ -107,31 +107,34 @@ QStringList TContact::contact_text() const {
             QStringLiteral("E-Mail: ") + e_mail, QStringLiteral("Description: ") + description};
 }
 
+namespace {
+
+// The contact's fields in the order both the add and the update procedures take them; the
+// update names the stored contact by its old name right after the new one.
+procedure_call contact_fields_call(const QString& procedure, const TContact& c,
+                                   bool with_old_name) {
+    procedure_call call(procedure);
+    call.in_group_one().text(c.name, QStringLiteral("@c_name"));
+    if (with_old_name)
+        call.text(c.name_old, QStringLiteral("@c_name_old"));
+    call.text(c.address.join(QStringLiteral("\r\n")), QStringLiteral("@c_address"))
+        .text(c.e_mail, QStringLiteral("@c_e_mail"))
+        .text(blank_empty_phone(c.phone), QStringLiteral("@c_phone"))
+        .text(blank_empty_phone(c.fax), QStringLiteral("@c_fax"))
+        .text(c.category, QStringLiteral("@c_category"))
+        .text(c.description, QStringLiteral("@c_description"))
+        .output(QStringLiteral("@str_result"), sql_type::text);
+    return call;
+}
+
+} // namespace
+
 procedure_call sp_contacts_add_contact_call(const TContact& c) {
-    return std::move(procedure_call(QStringLiteral("sp_contacts_add_contact"))
-                         .in_group_one()
-                         .text(c.name, QStringLiteral("@c_name"))
-                         .text(c.address.join(QStringLiteral("\r\n")), QStringLiteral("@c_address"))
-                         .text(c.e_mail, QStringLiteral("@c_e_mail"))
-                         .text(blank_empty_phone(c.phone), QStringLiteral("@c_phone"))
-                         .text(blank_empty_phone(c.fax), QStringLiteral("@c_fax"))
-                         .text(c.category, QStringLiteral("@c_category"))
-                         .text(c.description, QStringLiteral("@c_description"))
-                         .output(QStringLiteral("@str_result"), sql_type::text));
+    return contact_fields_call(QStringLiteral("sp_contacts_add_contact"), c, false);
 }
 
 procedure_call sp_contacts_update_contact_call(const TContact& c) {
-    return std::move(procedure_call(QStringLiteral("sp_contacts_update_contact"))
-                         .in_group_one()
-                         .text(c.name, QStringLiteral("@c_name"))
-                         .text(c.name_old, QStringLiteral("@c_name_old"))
-                         .text(c.address.join(QStringLiteral("\r\n")), QStringLiteral("@c_address"))
-                         .text(c.e_mail, QStringLiteral("@c_e_mail"))
-                         .text(blank_empty_phone(c.phone), QStringLiteral("@c_phone"))
-                         .text(blank_empty_phone(c.fax), QStringLiteral("@c_fax"))
-                         .text(c.category, QStringLiteral("@c_category"))
-                         .text(c.description, QStringLiteral("@c_description"))
-                         .output(QStringLiteral("@str_result"), sql_type::text));
+    return contact_fields_call(QStringLiteral("sp_contacts_update_contact"), c, true);
 }
 
 procedure_call sp_contacts_del_contact_call(const QString& name) {

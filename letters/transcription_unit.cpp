@@ -1,5 +1,7 @@
 #include "letters/transcription_unit.h"
 
+#include "letters/contact_unit.h"
+
 #include <QRegularExpression>
 
 namespace quillchart {
@@ -103,26 +105,8 @@ procedure_call sp_transcription_update_call(int pn_id, const QString& new_text, 
 
 bool update_transcription(gateway_connection& database, int pn_id, const QString& new_text,
                           int status, QString& reason) {
-    const QString failure = unable_to(QStringLiteral("save the information"));
-    if (!database.start_transaction(reason)) {
-        reason = failure + reason;
-        return false;
-    }
-    try {
-        const result_set outputs = database.execute(sp_transcription_update_call(pn_id, new_text, status));
-        const QString str_result = outputs.value(0, QStringLiteral("str_result")).toString();
-        if (str_result.isEmpty()) {
-            if (database.commit_transaction(reason))
-                return true;
-            reason = failure + reason;
-        } else {
-            reason = failure + str_result;
-        }
-    } catch (const std::exception& error) {
-        reason = failure + exception_text(error);
-    }
-    database.rollback_transaction();
-    return false;
+    return run_write(database, sp_transcription_update_call(pn_id, new_text, status),
+                     unable_to(QStringLiteral("save the information")), reason);
 }
 
 } // namespace quillchart

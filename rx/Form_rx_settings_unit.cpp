@@ -1,5 +1,6 @@
 #include "rx/Form_rx_settings_unit.h"
 
+#include "common/close_question_unit.h"
 #include "common/configuration_unit.h"
 #include "common/messages_unit.h"
 
@@ -138,14 +139,9 @@ bool TForm_rx_settings::save() {
 }
 
 void TForm_rx_settings::closeEvent(QCloseEvent* event) {
-    if (changed_) {
-        const Answer answer =
-            messages().ask(QStringLiteral("Do you want save the new information before close."),
-                           Question::yes_no_cancel);
-        if (answer == Answer::cancel || (answer == Answer::yes && !save())) {
-            event->ignore();
-            return;
-        }
+    if (!may_close_unsaved(changed_, [this] { return save(); })) {
+        event->ignore();
+        return;
     }
     QDialog::closeEvent(event);
 }

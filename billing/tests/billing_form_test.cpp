@@ -1,4 +1,5 @@
 // The billing form, its code lookup and definitions on real widgets and the test server.
+#include "../../doctor/tests/pen_writing_test_support.h"
 #include "billing/Form_billing_codes_unit.h"
 #include "billing/Form_billing_unit.h"
 #include "billing/billing_windows_unit.h"
@@ -27,28 +28,6 @@ namespace {
 
 const QString bill_count =
     QStringLiteral("SELECT count(*) FROM quillchart.table_bills WHERE patient_id = $1");
-
-// Writes text on a recognition field as a pen would, sample by sample.
-void write_on(ink::TInk_Input_Panel* panel, const std::string& text) {
-    ink::InkCanvas* canvas = panel->recognition_control()->canvas();
-    const ink::Ink written = recognition::SyntheticHand().write(
-        text, recognition::standard_styles(recognition::Neatness::neat).front(), 5, 300, 1100);
-    for (const ink::Stroke& stroke : written.strokes) {
-        for (std::size_t i = 0; i < stroke.packets.size(); ++i) {
-            const ink::Packet& p = stroke.packets[i];
-            const ink::InkSample sample{
-                double(p.x),        double(p.y), p.pressure, true, ink::SampleDevice::pen,
-                std::int64_t(i) * 7};
-            if (i == 0)
-                canvas->pen_down(sample);
-            else
-                canvas->pen_move(sample);
-        }
-        const ink::Packet& last = stroke.packets.back();
-        canvas->pen_up(
-            {double(last.x), double(last.y), last.pressure, true, ink::SampleDevice::pen, 0});
-    }
-}
 
 struct patient_visit {
     patient_visit() {

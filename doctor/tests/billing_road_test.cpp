@@ -10,6 +10,7 @@
 #include "ink/ink_platform.h"
 #include "ink/recognition_engine_unit.h"
 #include "ink/synthetic_ink.h"
+#include "pen_writing_test_support.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,31 +20,6 @@
 
 using namespace quillchart;
 using namespace quillchart::test;
-
-namespace {
-
-void write_on(ink::TInk_Input_Panel* panel, const std::string& text) {
-    ink::InkCanvas* canvas = panel->recognition_control()->canvas();
-    const ink::Ink written = recognition::SyntheticHand().write(
-        text, recognition::standard_styles(recognition::Neatness::neat).front(), 5, 300, 1100);
-    for (const ink::Stroke& stroke : written.strokes) {
-        for (std::size_t i = 0; i < stroke.packets.size(); ++i) {
-            const ink::Packet& p = stroke.packets[i];
-            const ink::InkSample sample{
-                double(p.x),        double(p.y), p.pressure, true, ink::SampleDevice::pen,
-                std::int64_t(i) * 7};
-            if (i == 0)
-                canvas->pen_down(sample);
-            else
-                canvas->pen_move(sample);
-        }
-        const ink::Packet& last = stroke.packets.back();
-        canvas->pen_up(
-            {double(last.x), double(last.y), last.pressure, true, ink::SampleDevice::pen, 0});
-    }
-}
-
-} // namespace
 
 class BillingRoadTest : public QObject {
     Q_OBJECT

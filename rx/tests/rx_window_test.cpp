@@ -2,6 +2,7 @@
 // found in the database, the preview exported as a PDF, the Rx history and a refill, and the
 // allergy warning.
 #include "../../doctor/tests/doctor_test_support.h"
+#include "../../doctor/tests/pen_writing_test_support.h"
 #include "billing/billing_unit.h"
 #include "common/messages_unit.h"
 #include "doctor/Form_progress_notes_unit.h"
@@ -34,27 +35,6 @@ using namespace quillchart;
 using namespace quillchart::test;
 
 namespace {
-
-void write_on(ink::TInk_Input_Panel* panel, const std::string& text) {
-    ink::InkCanvas* canvas = panel->recognition_control()->canvas();
-    const ink::Ink written = recognition::SyntheticHand().write(
-        text, recognition::standard_styles(recognition::Neatness::neat).front(), 5, 300, 1100);
-    for (const ink::Stroke& stroke : written.strokes) {
-        for (std::size_t i = 0; i < stroke.packets.size(); ++i) {
-            const ink::Packet& p = stroke.packets[i];
-            const ink::InkSample sample{
-                double(p.x),        double(p.y), p.pressure, true, ink::SampleDevice::pen,
-                std::int64_t(i) * 7};
-            if (i == 0)
-                canvas->pen_down(sample);
-            else
-                canvas->pen_move(sample);
-        }
-        const ink::Packet& last = stroke.packets.back();
-        canvas->pen_up(
-            {double(last.x), double(last.y), last.pressure, true, ink::SampleDevice::pen, 0});
-    }
-}
 
 // Screenshots for a person to look at, when QC_RX_SCREENSHOTS names a folder.
 void keep_screenshot(QWidget& widget, const char* name) {
