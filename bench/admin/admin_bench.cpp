@@ -14,6 +14,7 @@
 #include "server/practice_server.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,8 @@ namespace {
 
 using namespace quillchart;
 using quillchart::testing::test_environment;
+using quillchart::testing::latencies;
+using quillchart::testing::measure;
 
 constexpr int log_rows = 1000000;
 
@@ -66,8 +69,6 @@ std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) 
     connection->open();
     return connection;
 }
-
-std::map<std::string, std::vector<double>> latencies;
 
 double percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
@@ -126,7 +127,6 @@ FROM table_patients p WHERE p.file_id LIKE 'K%' AND p.patient_id % %3 = 0;
                 backup_seconds * 1000.0 / file_mb / 60.0, verify_seconds * 1000.0 / file_mb / 60.0);
 }
 
-
 const char* const vitals_call = "SELECT * FROM quillchart.sp_vitals_get_last_vital($1::integer, $2::integer)";
 
 struct fixture {
@@ -178,20 +178,6 @@ struct fixture {
 
 fixture* bench_fixture = nullptr;
 
-void measure(benchmark::State& state, const std::string& name, const std::function<bool()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (!ok) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-    }
-}
-
 bool run_prepared(PGconn* connection, const char* name, int parameters) {
     const char* values[] = {"1", "1"};
     PGresult* result = PQexecPrepared(connection, name, parameters, values, nullptr, nullptr, 0);
@@ -201,9 +187,7 @@ bool run_prepared(PGconn* connection, const char* name, int parameters) {
 }
 
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        return run_prepared(bench_fixture->through_permit->connection, "round_trip", 0);
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->through_permit->round_trip(); });
 }
 
 void call_through_permit_role(benchmark::State& state) {
