@@ -34,16 +34,12 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::latencies;
 using quillchart::testing::measure;
 
 constexpr int log_rows = 1000000;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 200 logins writing 1,000,000 audit rows over a year, 2,740 a day; the chain is filled in
 // without the trigger (one statement would otherwise chain a million rows in one transaction).

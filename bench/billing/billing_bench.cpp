@@ -34,6 +34,7 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::measure;
 
@@ -43,11 +44,6 @@ const QDate busy_day(2025, 6, 2);
 // The load times, kept past the fixture for the table.
 double icd10_seconds = 0;
 double hcpcs_seconds = 0;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 const char* const conditions[] = {
     "infection",     "inflammation",  "fracture",     "sprain",        "strain",      "dislocation",

@@ -35,6 +35,7 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::latencies;
 using quillchart::testing::measure;
@@ -43,11 +44,6 @@ using quillchart::testing::median;
 constexpr int message_count = 1000000;
 constexpr int workstation_count = 200;
 constexpr double check_period_seconds = 3.0;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 200 users besides the test logins; a million messages spread over all of them, nearly all
 // read long ago, a few unread and a few high-priority ones already alerted.

@@ -36,15 +36,11 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::measure;
 
 constexpr int patient_count = 100000;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 100,000 patients of the two test doctors (some shared, some open), 70 % insured, three
 // appointments each (two closed visits, one to come for some), obstetrical rows for some

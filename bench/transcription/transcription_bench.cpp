@@ -33,14 +33,11 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::measure;
 
 constexpr int waiting_notes = 10000;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir).connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 10,000 notes of one patient marked for transcription (the save starts each one's cycle),
 // and one more with a 50 KB handwriting payload.
