@@ -12,6 +12,7 @@
 #include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "server/practice_server.h"
+#include "testing/bench_gateway.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
 #include "testing/bench_timing.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::connect_as;
 using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::latencies;
@@ -57,14 +59,6 @@ UPDATE table_logs_chain_head SET last_seq = last_seq + %1;
 ALTER TABLE table_logs ENABLE TRIGGER table_logs_chain;
 ANALYZE table_logs;
 )sql";
-
-std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
-    auto connection = std::make_unique<gateway_connection>();
-    connection->alias = test_environment().dsn;
-    connection->set_login(login.login, login.password);
-    connection->open();
-    return connection;
-}
 
 double percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());

@@ -9,6 +9,7 @@
 #include "frontdesk/appointment_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_gateway.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
 #include "testing/bench_timing.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::connect_as;
 using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::measure;
@@ -76,14 +78,6 @@ JOIN bench_patients p ON p.n = 1 + k * 31
 ON CONFLICT DO NOTHING;
 ANALYZE;
 )sql";
-
-std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
-    auto connection = std::make_unique<gateway_connection>();
-    connection->alias = test_environment().dsn;
-    connection->set_login(login.login, login.password);
-    connection->open();
-    return connection;
-}
 
 struct fixture {
     fixture() {

@@ -10,6 +10,7 @@
 #include "messaging/internal_msg_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_gateway.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
 #include "testing/bench_timing.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::connect_as;
 using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 using quillchart::testing::latencies;
@@ -65,14 +67,6 @@ SELECT u.ids[1 + (i::bigint * 7919) % array_length(u.ids, 1)],
 FROM users u, generate_series(1, %1) i;
 ANALYZE;
 )sql";
-
-std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
-    auto connection = std::make_unique<gateway_connection>();
-    connection->alias = test_environment().dsn;
-    connection->set_login(login.login, login.password);
-    connection->open();
-    return connection;
-}
 
 struct fixture {
     fixture() {
