@@ -48,6 +48,15 @@ public:
     libpq_connection(const libpq_connection&) = delete;
     libpq_connection& operator=(const libpq_connection&) = delete;
 
+    // Runs the prepared "round_trip"; whether the server answered with rows.
+    bool round_trip() {
+        PGresult* result =
+            PQexecPrepared(connection, "round_trip", 0, nullptr, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
+        PQclear(result);
+        return ok;
+    }
+
     PGconn* connection = nullptr;
 
 private:

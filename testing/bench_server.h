@@ -2,7 +2,12 @@
 
 // For benchmarks that need a database: the test run's server when QUILLCHART_TEST_ENV
 // names one, else a throwaway one started here with scripts/test-db.sh and stopped at
-// the end. The including target defines QC_SOURCE_DIR and QC_DB_TOOL.
+// the end. The including target defines QC_SOURCE_DIR and QC_DB_TOOL and links the
+// server library.
+
+#include "server/local_cluster.h"
+#include "server/pg_session.h"
+#include "testing/test_environment.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,6 +55,12 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     QString started_in_;
 };
+
+// A superuser session on the server of the run, to fill it and to read its plans.
+inline std::unique_ptr<server::PgSession> superuser() {
+    return server::LocalCluster(test_environment().data_dir)
+        .connect_superuser(QStringLiteral("quillchart"));
+}
 
 // Runs the benchmarks the command line selects, in random interleaved order so that
 // a drifting machine speed spreads over every case, on a server with one Fixture

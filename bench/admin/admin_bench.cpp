@@ -12,8 +12,10 @@
 #include "server/database_admin.h"
 #include "server/local_cluster.h"
 #include "server/practice_server.h"
+#include "testing/bench_gateway.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 
 #include <QCoreApplication>
@@ -33,14 +35,13 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::connect_as;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
+using quillchart::testing::latencies;
+using quillchart::testing::measure;
 
 constexpr int log_rows = 1000000;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 200 logins writing 1,000,000 audit rows over a year, 2,740 a day; the chain is filled in
 // without the trigger (one statement would otherwise chain a million rows in one transaction).
@@ -58,16 +59,6 @@ UPDATE table_logs_chain_head SET last_seq = last_seq + %1;
 ALTER TABLE table_logs ENABLE TRIGGER table_logs_chain;
 ANALYZE table_logs;
 )sql";
-
-std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
-    auto connection = std::make_unique<gateway_connection>();
-    connection->alias = test_environment().dsn;
-    connection->set_login(login.login, login.password);
-    connection->open();
-    return connection;
-}
-
-std::map<std::string, std::vector<double>> latencies;
 
 double percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
@@ -126,7 +117,6 @@ FROM table_patients p WHERE p.file_id LIKE 'K%' AND p.patient_id % %3 = 0;
                 backup_seconds * 1000.0 / file_mb / 60.0, verify_seconds * 1000.0 / file_mb / 60.0);
 }
 
-
 const char* const vitals_call = "SELECT * FROM quillchart.sp_vitals_get_last_vital($1::integer, $2::integer)";
 
 struct fixture {
@@ -178,20 +168,6 @@ struct fixture {
 
 fixture* bench_fixture = nullptr;
 
-void measure(benchmark::State& state, const std::string& name, const std::function<bool()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (!ok) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-    }
-}
-
 bool run_prepared(PGconn* connection, const char* name, int parameters) {
     const char* values[] = {"1", "1"};
     PGresult* result = PQexecPrepared(connection, name, parameters, values, nullptr, nullptr, 0);
@@ -201,9 +177,7 @@ bool run_prepared(PGconn* connection, const char* name, int parameters) {
 }
 
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        return run_prepared(bench_fixture->through_permit->connection, "round_trip", 0);
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->through_permit->round_trip(); });
 }
 
 void call_through_permit_role(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "server/pg_session.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 
 #include <QElapsedTimer>
@@ -33,7 +34,9 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
+using quillchart::testing::measure;
 
 constexpr int bill_count = 50000;
 const QDate busy_day(2025, 6, 2);
@@ -41,11 +44,6 @@ const QDate busy_day(2025, 6, 2);
 // The load times, kept past the fixture for the table.
 double icd10_seconds = 0;
 double hcpcs_seconds = 0;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 const char* const conditions[] = {
     "infection",     "inflammation",  "fracture",     "sprain",        "strain",      "dislocation",
@@ -248,24 +246,6 @@ struct fixture {
 
 fixture* bench_fixture = nullptr;
 
-std::map<std::string, std::vector<double>> latencies;
-std::map<std::string, int> rows_seen;
-
-void measure(benchmark::State& state, const std::string& name, const std::function<int()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int rows = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (rows < 0) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-        rows_seen[name] = rows;
-    }
-}
-
 int rows_of(gateway_connection& database, const procedure_call& call) {
     result_set rows;
     QString reason;
@@ -277,13 +257,7 @@ int rows_of(gateway_connection& database, const procedure_call& call) {
 }
 
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        PGresult* result = PQexecPrepared(bench_fixture->raw.connection, "round_trip", 0, nullptr,
-                                          nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        return ok ? 1 : -1;
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->raw.round_trip() ? 1 : -1; });
 }
 
 void office_list_of_a_day(benchmark::State& state) {
@@ -358,52 +332,39 @@ void item_check(benchmark::State& state) {
     });
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
-void arguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-BENCHMARK(raw_round_trip)->Apply(arguments);
-BENCHMARK(office_list_of_a_day)->Apply(arguments);
-BENCHMARK(office_list_all)->Apply(arguments);
-BENCHMARK(doctor_own_list)->Apply(arguments);
-BENCHMARK(doctor_own_list_of_a_day)->Apply(arguments);
-BENCHMARK(icd_by_code_prefix)->Apply(arguments);
-BENCHMARK(icd_by_word)->Apply(arguments);
-BENCHMARK(icd_by_two_words)->Apply(arguments);
-BENCHMARK(hcpcs_by_code_prefix)->Apply(arguments);
-BENCHMARK(hcpcs_by_word)->Apply(arguments);
-BENCHMARK(item_check)->Apply(arguments);
+BENCHMARK(raw_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(office_list_of_a_day)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(office_list_all)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(doctor_own_list)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(doctor_own_list_of_a_day)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(icd_by_code_prefix)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(icd_by_word)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(icd_by_two_words)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(hcpcs_by_code_prefix)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(hcpcs_by_word)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(item_check)->Apply(quillchart::testing::three_repetitions);
 
 int main(int argc, char** argv) {
     if (const int status = quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture))
         return status;
 
-    const double round_trip = median(latencies["raw round trip"]);
-    const std::pair<const char*, const char*> goals[] = {
-        {"raw round trip", "-"},
-        {"office: open bills of one day", "< 50 ms"},
-        {"office: every open bill", "< 50 ms"},
-        {"doctor: own open bills", "< 50 ms"},
-        {"doctor: own open bills of one day", "< 50 ms"},
-        {"ICD-10-CM by code prefix \"M45\"", "< 10 ms"},
-        {"ICD-10-CM by a word \"neuropathy\"", "< 10 ms"},
-        {"ICD-10-CM by two words \"fract ankle\"", "< 10 ms"},
-        {"HCPCS by code prefix \"J15\"", "< 10 ms"},
-        {"HCPCS by a word \"bursitis\"", "< 10 ms"},
-        {"item check of a diagnosis code", "-"},
-    };
-    std::printf("\n%-40s %8s %11s %9s %10s\n", "operation", "rows", "median ms", "ratio", "goal");
-    for (const auto& [name, goal] : goals) {
-        const double value = median(latencies[name]);
-        std::printf("%-40s %8d %11.3f %8.1fx %10s\n", name, rows_seen[name], value / 1000.0,
-                    round_trip > 0 ? value / round_trip : 0.0, goal);
-    }
+    quillchart::testing::print_medians(
+        {
+            {"raw round trip", "-"},
+            {"office: open bills of one day", "< 50 ms"},
+            {"office: every open bill", "< 50 ms"},
+            {"doctor: own open bills", "< 50 ms"},
+            {"doctor: own open bills of one day", "< 50 ms"},
+            {"ICD-10-CM by code prefix \"M45\"", "< 10 ms"},
+            {"ICD-10-CM by a word \"neuropathy\"", "< 10 ms"},
+            {"ICD-10-CM by two words \"fract ankle\"", "< 10 ms"},
+            {"HCPCS by code prefix \"J15\"", "< 10 ms"},
+            {"HCPCS by a word \"bursitis\"", "< 10 ms"},
+            {"item check of a diagnosis code", "-"},
+        },
+        40, 10, true);
     std::printf("%-40s %8d %11.1f s %18s\n", "import-codes: full ICD-10-CM order file", 70200,
                 icd10_seconds, "< 30 s");
     std::printf("%-40s %8d %11.1f s %18s\n", "import-codes: HCPCS file", 8000, hcpcs_seconds, "-");

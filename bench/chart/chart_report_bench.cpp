@@ -31,12 +31,8 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 // Resident memory of this process now, in megabytes.
 double resident_mb() {

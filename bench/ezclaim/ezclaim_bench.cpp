@@ -39,6 +39,7 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 
 int scale() {
@@ -47,11 +48,6 @@ int scale() {
 }
 const int patient_count = 20000 / scale();
 const int bill_count = 10000 / scale();
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
     auto connection = std::make_unique<gateway_connection>();

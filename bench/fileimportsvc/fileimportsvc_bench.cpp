@@ -27,10 +27,6 @@ using namespace quillchart::testing;
 
 namespace {
 
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir).connect_superuser(QStringLiteral("quillchart"));
-}
-
 QByteArray file_bytes(const QString& token, int index, int size) {
     QByteArray bytes = (token + u'-' + QString::number(index) + u'-').toUtf8();
     bytes.resize(size);

@@ -15,6 +15,7 @@
 #include "patients/patient_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_gateway.h"
 #include "testing/bench_server.h"
 #include "testing/test_environment.h"
 
@@ -31,24 +32,13 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::connect_as;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 [[noreturn]] void fail(const QString& reason) {
     std::fprintf(stderr, "%s\n", qPrintable(reason));
     std::exit(1);
-}
-
-std::unique_ptr<gateway_connection> connect(const testing::TestLogin& login) {
-    auto connection = std::make_unique<gateway_connection>();
-    connection->alias = test_environment().dsn;
-    connection->set_login(login.login, login.password);
-    connection->open();
-    return connection;
 }
 
 // A page of 50 boxes in five columns, half of them filled from field codes.
@@ -86,9 +76,9 @@ QByteArray paper_jpeg() {
 
 struct fixture {
     fixture() {
-        doctor = connect(test_environment().medical);
+        doctor = connect_as(test_environment().medical);
         doctor->statement_trace = [this](const QString&) { ++round_trips; };
-        auto admin = connect(test_environment().sysadmin);
+        auto admin = connect_as(test_environment().sysadmin);
         const QString owner = superuser()->query(QStringLiteral("SELECT user_id FROM "
                                                                 "quillchart.table_users WHERE "
                                                                 "login_name = $1"),

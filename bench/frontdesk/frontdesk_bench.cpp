@@ -9,8 +9,10 @@
 #include "frontdesk/appointment_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_gateway.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 
 #include <QCoreApplication>
@@ -28,12 +30,10 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::connect_as;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
+using quillchart::testing::measure;
 
 const char* const fill_sql = R"sql(
 SET search_path = quillchart;
@@ -79,14 +79,6 @@ ON CONFLICT DO NOTHING;
 ANALYZE;
 )sql";
 
-std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
-    auto connection = std::make_unique<gateway_connection>();
-    connection->alias = test_environment().dsn;
-    connection->set_login(login.login, login.password);
-    connection->open();
-    return connection;
-}
-
 struct fixture {
     fixture() {
         QElapsedTimer filling;
@@ -111,30 +103,8 @@ struct fixture {
 
 fixture* bench_fixture = nullptr;
 
-std::map<std::string, std::vector<double>> latencies;
-
-void measure(benchmark::State& state, const std::string& name, const std::function<bool()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (!ok) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-    }
-}
-
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        PGresult* result = PQexecPrepared(bench_fixture->raw.connection, "round_trip", 0, nullptr,
-                                          nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        return ok;
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->raw.round_trip(); });
 }
 
 void one_doctor_day(benchmark::State& state) {
@@ -170,39 +140,22 @@ void book_one_slot(benchmark::State& state) {
     });
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
-void arguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-BENCHMARK(raw_round_trip)->Apply(arguments);
-BENCHMARK(one_doctor_day)->Apply(arguments);
-BENCHMARK(all_doctors_day)->Apply(arguments);
-BENCHMARK(book_one_slot)->Apply(arguments)->Iterations(300);
+BENCHMARK(raw_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(one_doctor_day)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(all_doctors_day)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(book_one_slot)->Apply(quillchart::testing::three_repetitions)->Iterations(300);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (const int status = quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture))
         return status;
 
-    const double round_trip = median(latencies["raw round trip"]);
-    std::printf("\n%-30s %11s %9s %14s\n", "operation", "median ms", "ratio", "goal");
-    std::printf("%-30s %11.3f %8.1fx %14s\n", "raw round trip", round_trip / 1000.0, 1.0, "-");
-    const struct {
-        const char* name;
-        const char* goal;
-    } rows[] = {{"schedule of one doctor", "< 20 ms"},
-                {"schedule of all doctors", "< 50 ms"},
-                {"book one slot", "< 10 ms+commit"}};
-    for (const auto& row : rows) {
-        const double value = median(latencies[row.name]);
-        std::printf("%-30s %11.3f %8.1fx %14s\n", row.name, value / 1000.0,
-                    round_trip > 0 ? value / round_trip : 0.0, row.goal);
-    }
+    quillchart::testing::print_medians({{"raw round trip", "-"},
+                                        {"schedule of one doctor", "< 20 ms"},
+                                        {"schedule of all doctors", "< 50 ms"},
+                                        {"book one slot", "< 10 ms+commit"}},
+                                       30, 14, false);
     return 0;
 }

@@ -31,6 +31,7 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
 
 constexpr int small_ink = 64;
@@ -64,10 +65,6 @@ struct bench_schema_guard {
     bench_schema_guard() { superuser()->execute(QString::fromLatin1(bench_schema)); }
     ~bench_schema_guard() {
         superuser()->execute(QStringLiteral("DROP SCHEMA gateway_bench CASCADE"));
-    }
-    static std::unique_ptr<server::PgSession> superuser() {
-        return server::LocalCluster(test_environment().data_dir)
-            .connect_superuser(QStringLiteral("quillchart"));
     }
 };
 

@@ -10,8 +10,10 @@
 #include "messaging/internal_msg_unit.h"
 #include "server/local_cluster.h"
 #include "server/pg_session.h"
+#include "testing/bench_gateway.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 
 #include <QCoreApplication>
@@ -34,16 +36,16 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::connect_as;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
+using quillchart::testing::latencies;
+using quillchart::testing::measure;
+using quillchart::testing::median;
 
 constexpr int message_count = 1000000;
 constexpr int workstation_count = 200;
 constexpr double check_period_seconds = 3.0;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 200 users besides the test logins; a million messages spread over all of them, nearly all
 // read long ago, a few unread and a few high-priority ones already alerted.
@@ -66,14 +68,6 @@ FROM users u, generate_series(1, %1) i;
 ANALYZE;
 )sql";
 
-std::unique_ptr<gateway_connection> connect_as(const testing::TestLogin& login) {
-    auto connection = std::make_unique<gateway_connection>();
-    connection->alias = test_environment().dsn;
-    connection->set_login(login.login, login.password);
-    connection->open();
-    return connection;
-}
-
 struct fixture {
     fixture() {
         QElapsedTimer filling;
@@ -92,30 +86,8 @@ struct fixture {
 
 fixture* bench_fixture = nullptr;
 
-std::map<std::string, std::vector<double>> latencies;
-
-void measure(benchmark::State& state, const std::string& name, const std::function<bool()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (!ok) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-    }
-}
-
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        PGresult* result = PQexecPrepared(bench_fixture->raw.connection, "round_trip", 0, nullptr,
-                                          nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        return ok;
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->raw.round_trip(); });
 }
 
 // The cheapest call through the gateway ("select getdate()"): what the gateway adds to any call.
@@ -133,11 +105,6 @@ void inbox_check(benchmark::State& state) {
         const result_set row = bench_fixture->gateway->execute(sp_msg_check_inbox_call({}));
         return !row.empty();
     });
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // CPU seconds used so far by the server: the postmaster and every process it started.
@@ -316,12 +283,9 @@ void server_figures(benchmark::State& state) {
 
 } // namespace
 
-void arguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-BENCHMARK(raw_round_trip)->Apply(arguments);
-BENCHMARK(gateway_round_trip)->Apply(arguments);
-BENCHMARK(inbox_check)->Apply(arguments);
+BENCHMARK(raw_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(gateway_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(inbox_check)->Apply(quillchart::testing::three_repetitions);
 BENCHMARK(server_figures)->Iterations(1)->Repetitions(1)->UseRealTime();
 
 int main(int argc, char** argv) {

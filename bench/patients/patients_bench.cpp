@@ -15,6 +15,7 @@
 #include "server/pg_session.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 
 #include <QElapsedTimer>
@@ -35,14 +36,11 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
+using quillchart::testing::measure;
 
 constexpr int patient_count = 100000;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir)
-        .connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 100,000 patients of the two test doctors (some shared, some open), 70 % insured, three
 // appointments each (two closed visits, one to come for some), obstetrical rows for some
@@ -189,38 +187,13 @@ struct fixture {
 
 fixture* bench_fixture = nullptr;
 
-// Each operation's latencies in microseconds, and the rows it gave, by name.
-std::map<std::string, std::vector<double>> latencies;
-std::map<std::string, int> rows_seen;
-
-void measure(benchmark::State& state, const std::string& name, const std::function<int()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int rows = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (rows < 0) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-        rows_seen[name] = rows;
-    }
-}
-
 int fail(const QString& reason) {
     std::fprintf(stderr, "%s\n", qPrintable(reason));
     return -1;
 }
 
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        PGresult* result = PQexecPrepared(bench_fixture->raw.connection, "round_trip", 0, nullptr,
-                                          nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        return ok ? 1 : -1;
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->raw.round_trip() ? 1 : -1; });
 }
 
 // The same trivial statement through the gateway: what any one call costs at least.
@@ -300,43 +273,30 @@ void advanced_search_three_criteria(benchmark::State& state) {
     });
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
-void arguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-BENCHMARK(raw_round_trip)->Apply(arguments);
-BENCHMARK(gateway_round_trip)->Apply(arguments);
-BENCHMARK(patient_list_by_last_name_prefix)->Apply(arguments);
-BENCHMARK(patient_list_by_dob)->Apply(arguments);
-BENCHMARK(load_by_name)->Apply(arguments);
-BENCHMARK(load_detail_with_summary)->Apply(arguments);
-BENCHMARK(advanced_search_three_criteria)->Apply(arguments);
+BENCHMARK(raw_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(gateway_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(patient_list_by_last_name_prefix)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(patient_list_by_dob)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(load_by_name)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(load_detail_with_summary)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(advanced_search_three_criteria)->Apply(quillchart::testing::three_repetitions);
 
 int main(int argc, char** argv) {
     if (const int status = quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture))
         return status;
 
-    const double round_trip = median(latencies["raw round trip"]);
-    const std::pair<const char*, const char*> goals[] = {
-        {"raw round trip", "-"},
-        {"gateway round trip", "-"},
-        {"patient list by last-name prefix \"Smi\"", "< 20 ms"},
-        {"patient list by date of birth", "-"},
-        {"load_by_name, last and first name", "< 20 ms"},
-        {"load detail with summary", "<= 3 round trips"},
-        {"advanced search: DOB between, sex, city", "< 100 ms"},
-    };
-    std::printf("\n%-42s %8s %11s %9s %17s\n", "operation", "rows", "median ms", "ratio", "goal");
-    for (const auto& [name, goal] : goals) {
-        const double value = median(latencies[name]);
-        std::printf("%-42s %8d %11.3f %8.1fx %17s\n", name, rows_seen[name], value / 1000.0,
-                    round_trip > 0 ? value / round_trip : 0.0, goal);
-    }
+    quillchart::testing::print_medians(
+        {
+            {"raw round trip", "-"},
+            {"gateway round trip", "-"},
+            {"patient list by last-name prefix \"Smi\"", "< 20 ms"},
+            {"patient list by date of birth", "-"},
+            {"load_by_name, last and first name", "< 20 ms"},
+            {"load detail with summary", "<= 3 round trips"},
+            {"advanced search: DOB between, sex, city", "< 100 ms"},
+        },
+        42, 17, true);
     return 0;
 }

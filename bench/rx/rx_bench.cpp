@@ -15,6 +15,7 @@
 #include "server/pg_session.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@ namespace {
 
 using namespace quillchart;
 using quillchart::testing::test_environment;
+using quillchart::testing::measure;
 
 constexpr int dpd_products = 50000;
 constexpr int ndc_products = 120000;
@@ -223,24 +225,6 @@ struct fixture {
 
 fixture* bench_fixture = nullptr;
 
-std::map<std::string, std::vector<double>> latencies;
-std::map<std::string, int> rows_seen;
-
-void measure(benchmark::State& state, const std::string& name, const std::function<int()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int rows = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-        if (rows < 0) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-        rows_seen[name] = rows;
-    }
-}
-
 int rows_of(const procedure_call& call) {
     result_set rows;
     QString reason;
@@ -252,13 +236,7 @@ int rows_of(const procedure_call& call) {
 }
 
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        PGresult* result = PQexecPrepared(bench_fixture->raw.connection, "round_trip", 0, nullptr,
-                                          nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        return ok ? 1 : -1;
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->raw.round_trip() ? 1 : -1; });
 }
 
 void canada_by_name(benchmark::State& state) {
@@ -320,27 +298,19 @@ void rx_page_pdf(benchmark::State& state) {
     });
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
-void arguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-BENCHMARK(raw_round_trip)->Apply(arguments);
-BENCHMARK(canada_by_name)->Apply(arguments);
-BENCHMARK(canada_by_short_name)->Apply(arguments);
-BENCHMARK(canada_by_ingredient)->Apply(arguments);
-BENCHMARK(canada_ingredients)->Apply(arguments);
-BENCHMARK(canada_packages)->Apply(arguments);
-BENCHMARK(us_by_name)->Apply(arguments);
-BENCHMARK(us_by_ingredient)->Apply(arguments);
-BENCHMARK(us_ingredients)->Apply(arguments);
-BENCHMARK(us_packages)->Apply(arguments);
-BENCHMARK(rx_page_pdf)->Apply(arguments);
+BENCHMARK(raw_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(canada_by_name)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(canada_by_short_name)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(canada_by_ingredient)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(canada_ingredients)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(canada_packages)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(us_by_name)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(us_by_ingredient)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(us_ingredients)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(us_packages)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(rx_page_pdf)->Apply(quillchart::testing::three_repetitions);
 
 int main(int argc, char** argv) {
     // The PDF writer needs the GUI's fonts; no window is shown.
@@ -349,26 +319,21 @@ int main(int argc, char** argv) {
     if (const int status = quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture))
         return status;
 
-    const double round_trip = median(latencies["raw round trip"]);
-    const std::pair<const char*, const char*> goals[] = {
-        {"raw round trip", "-"},
-        {"Canada: name prefix \"AMBRO\"", "< 20 ms"},
-        {"Canada: name prefix \"amb\"", "< 20 ms"},
-        {"Canada: ingredient \"ambroin\"", "< 20 ms"},
-        {"Canada: ingredients of a product", "< 5 ms"},
-        {"Canada: packages of a product", "< 5 ms"},
-        {"US: name prefix \"ambro\"", "< 20 ms"},
-        {"US: ingredient \"AMBROIN\"", "< 20 ms"},
-        {"US: ingredients of a product", "< 5 ms"},
-        {"US: packages of a product", "< 5 ms"},
-        {"Rx page as a PDF file", "< 200 ms"},
-    };
-    std::printf("\n%-40s %8s %11s %9s %10s\n", "operation", "rows", "median ms", "ratio", "goal");
-    for (const auto& [name, goal] : goals) {
-        const double value = median(latencies[name]);
-        std::printf("%-40s %8d %11.3f %8.1fx %10s\n", name, rows_seen[name], value / 1000.0,
-                    round_trip > 0 ? value / round_trip : 0.0, goal);
-    }
+    quillchart::testing::print_medians(
+        {
+            {"raw round trip", "-"},
+            {"Canada: name prefix \"AMBRO\"", "< 20 ms"},
+            {"Canada: name prefix \"amb\"", "< 20 ms"},
+            {"Canada: ingredient \"ambroin\"", "< 20 ms"},
+            {"Canada: ingredients of a product", "< 5 ms"},
+            {"Canada: packages of a product", "< 5 ms"},
+            {"US: name prefix \"ambro\"", "< 20 ms"},
+            {"US: ingredient \"AMBROIN\"", "< 20 ms"},
+            {"US: ingredients of a product", "< 5 ms"},
+            {"US: packages of a product", "< 5 ms"},
+            {"Rx page as a PDF file", "< 200 ms"},
+        },
+        40, 10, true);
     std::printf("%-40s %8d %11.1f s %18s\n", "import-drugs: full DPD extract", dpd_products,
                 dpd_seconds, "< 60 s");
     std::printf("%-40s %8d %11.1f s %18s\n", "import-drugs: full NDC product files", ndc_products,

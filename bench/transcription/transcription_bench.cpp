@@ -10,6 +10,7 @@
 #include "server/pg_session.h"
 #include "testing/bench_libpq.h"
 #include "testing/bench_server.h"
+#include "testing/bench_timing.h"
 #include "testing/test_environment.h"
 #include "text/rtf_unit.h"
 
@@ -32,13 +33,11 @@
 namespace {
 
 using namespace quillchart;
+using quillchart::testing::superuser;
 using quillchart::testing::test_environment;
+using quillchart::testing::measure;
 
 constexpr int waiting_notes = 10000;
-
-std::unique_ptr<server::PgSession> superuser() {
-    return server::LocalCluster(test_environment().data_dir).connect_superuser(QStringLiteral("quillchart"));
-}
 
 // 10,000 notes of one patient marked for transcription (the save starts each one's cycle),
 // and one more with a 50 KB handwriting payload.
@@ -120,28 +119,9 @@ struct fixture {
 };
 
 fixture* bench_fixture = nullptr;
-std::map<std::string, std::vector<double>> latencies;
-
-void measure(benchmark::State& state, const std::string& name, const std::function<bool()>& run) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = run();
-        latencies[name].push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        if (!ok) {
-            state.SkipWithError("the operation failed");
-            break;
-        }
-    }
-}
 
 void raw_round_trip(benchmark::State& state) {
-    measure(state, "raw round trip", [] {
-        PGresult* result = PQexecPrepared(bench_fixture->raw->connection, "round_trip", 0, nullptr, nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        PQclear(result);
-        return ok;
-    });
+    measure(state, "raw round trip", [] { return bench_fixture->raw->round_trip(); });
 }
 
 void transcription_queue(benchmark::State& state) {
@@ -173,37 +153,24 @@ void rtf_read(benchmark::State& state) {
     });
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
-void arguments(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
-}
-BENCHMARK(raw_round_trip)->Apply(arguments);
-BENCHMARK(transcription_queue)->Apply(arguments);
-BENCHMARK(open_waiting_note)->Apply(arguments);
-BENCHMARK(rtf_write)->Apply(arguments);
-BENCHMARK(rtf_read)->Apply(arguments);
+BENCHMARK(raw_round_trip)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(transcription_queue)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(open_waiting_note)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(rtf_write)->Apply(quillchart::testing::three_repetitions);
+BENCHMARK(rtf_read)->Apply(quillchart::testing::three_repetitions);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (const int status = quillchart::testing::run_benchmarks_on_server(argc, argv, bench_fixture))
         return status;
-    const double round_trip = median(latencies["raw round trip"]);
-    std::printf("\n%-30s %11s %9s %12s\n", "operation", "median ms", "ratio", "goal");
-    auto line = [round_trip](const char* name, const char* goal) {
-        const double value = median(latencies[name]);
-        std::printf("%-30s %11.3f %8.1fx %12s\n", name, value / 1000.0, round_trip > 0 ? value / round_trip : 0.0, goal);
-    };
-    line("raw round trip", "-");
-    line("queue of waiting notes", "< 50 ms");
-    line("open note (50 KB ink)", "< 100 ms");
-    line("RTF write, 20 pages", "< 50 ms");
-    line("RTF read, 20 pages", "< 50 ms");
+    quillchart::testing::print_medians({{"raw round trip", "-"},
+                                        {"queue of waiting notes", "< 50 ms"},
+                                        {"open note (50 KB ink)", "< 100 ms"},
+                                        {"RTF write, 20 pages", "< 50 ms"},
+                                        {"RTF read, 20 pages", "< 50 ms"}},
+                                       30, 12, false);
     return 0;
 }
