@@ -146,7 +146,7 @@ FROM table_patients p WHERE p.file_id LIKE 'B%%' AND p.sex = 1 AND p.patient_id 
 INSERT INTO table_appointments (patient_id, doctor_id, a_date, a_time, status, comments)
 SELECT p.patient_id, p.owner_user_id,
        CASE WHEN v = 3 THEN current_date + p.patient_id % 60
-            ELSE current_date - (p.patient_id * v) % 1500 END,
+            ELSE current_date - 1 - p.patient_id % 750 - (v - 1) * 750 END, -- visits 1 and 2 never share a day
        time '08:00' + (p.patient_id % 20) * interval '20 minutes',
        CASE WHEN v = 3 THEN 1 ELSE 5 END, 'Visit'
 FROM table_patients p, generate_series(1, 3) v
