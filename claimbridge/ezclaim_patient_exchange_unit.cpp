@@ -44,6 +44,49 @@ QDate date_at(const result_set& rows, int row, const char* column) {
 
 } // namespace
 
+const QStringList& patient_list_field_names() {
+    static const QStringList names = {QStringLiteral("First Name"),
+                                      QStringLiteral("Last Name"),
+                                      QStringLiteral("Middle Name"),
+                                      QStringLiteral("DOB"),
+                                      QStringLiteral("Sex"),
+                                      QStringLiteral("Ethnicity"),
+                                      QStringLiteral("Addr Street Number"),
+                                      QStringLiteral("Addr Apt"),
+                                      QStringLiteral("Addr City"),
+                                      QStringLiteral("Addr State/Province"),
+                                      QStringLiteral("Addr Postal Code"),
+                                      QStringLiteral("Home phone"),
+                                      QStringLiteral("Work phone"),
+                                      QStringLiteral("E-mail"),
+                                      QStringLiteral("Marital Status"),
+                                      QStringLiteral("Spouse's (S.O.) Name"),
+                                      QStringLiteral("Emergency Contact Name"),
+                                      QStringLiteral("Emergency Contact Phone"),
+                                      QStringLiteral("Next of kin"),
+                                      QStringLiteral("Allergies"),
+                                      QStringLiteral("Past Medical History"),
+                                      QStringLiteral("Familly History"),
+                                      QStringLiteral("Substance Used"),
+                                      QStringLiteral("Risk Factors"),
+                                      QStringLiteral("Medicines"),
+                                      QStringLiteral("Notes"),
+                                      QStringLiteral("Insurance Number"),
+                                      QStringLiteral("Insurance Company Name"),
+                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
+                                      QStringLiteral("Insured Name"),
+                                      QStringLiteral("Insured Relationship"),
+                                      QStringLiteral("Insurance CO-PAY"),
+                                      QStringLiteral("Insurance PER CENT")};
+    return names;
+}
+
+const QStringList& patient_list_date_formats() {
+    static const QStringList formats = {QStringLiteral("MM/DD/YY"), QStringLiteral("MM/DD/YYYY"),
+                                        QStringLiteral("DD/MM/YY"), QStringLiteral("DD/MM/YYYY")};
+    return formats;
+}
+
 QString digits_only_phone(const QString& phone) {
     QString digits = phone;
     for (const QChar c : {u'(', u')', u'-', u' '})

@@ -105,8 +105,7 @@ void TForm_patient_exporter::build(const QString& argument) {
     auto* fields = new QGroupBox(QStringLiteral("Field Information"), text);
     ComboBox_date_format = new QComboBox(fields);
     ComboBox_date_format->setObjectName(QStringLiteral("ComboBox_date_format"));
-    ComboBox_date_format->addItems({QStringLiteral("MM/DD/YY"), QStringLiteral("MM/DD/YYYY"),
-                                    QStringLiteral("DD/MM/YY"), QStringLiteral("DD/MM/YYYY")});
+    ComboBox_date_format->addItems(patient_list_date_formats());
     ComboBox_date_format->setCurrentIndex(std::clamp(settings_.data_format, 0, 3));
     Edit_destination = new QLineEdit(fields);
     Edit_destination->setObjectName(QStringLiteral("Edit_destination"));
@@ -120,11 +119,11 @@ void TForm_patient_exporter::build(const QString& argument) {
     ListBox_file_fields->setObjectName(QStringLiteral("ListBox_file_fields"));
     for (const QString& name :
          read_destination_fields(folder_ + QLatin1Char('/') + destination_fields_file))
-        if (export_field_names().contains(name))
+        if (patient_list_field_names().contains(name))
             ListBox_file_fields->addItem(name);
     ListBox_fields = new QListWidget(fields);
     ListBox_fields->setObjectName(QStringLiteral("ListBox_fields"));
-    ListBox_fields->addItems(export_field_names());
+    ListBox_fields->addItems(patient_list_field_names());
     auto* plus = button(fields, "Button_add_field", "+");
     auto* minus = button(fields, "Button_remove_field", "-");
     auto* fields_layout = new QGridLayout(fields);

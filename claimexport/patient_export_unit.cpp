@@ -8,43 +8,6 @@
 
 namespace quillchart {
 
-const QStringList& export_field_names() {
-    static const QStringList names = {QStringLiteral("First Name"),
-                                      QStringLiteral("Last Name"),
-                                      QStringLiteral("Middle Name"),
-                                      QStringLiteral("DOB"),
-                                      QStringLiteral("Sex"),
-                                      QStringLiteral("Ethnicity"),
-                                      QStringLiteral("Addr Street Number"),
-                                      QStringLiteral("Addr Apt"),
-                                      QStringLiteral("Addr City"),
-                                      QStringLiteral("Addr State/Province"),
-                                      QStringLiteral("Addr Postal Code"),
-                                      QStringLiteral("Home phone"),
-                                      QStringLiteral("Work phone"),
-                                      QStringLiteral("E-mail"),
-                                      QStringLiteral("Marital Status"),
-                                      QStringLiteral("Spouse's (S.O.) Name"),
-                                      QStringLiteral("Emergency Contact Name"),
-                                      QStringLiteral("Emergency Contact Phone"),
-                                      QStringLiteral("Next of kin"),
-                                      QStringLiteral("Allergies"),
-                                      QStringLiteral("Past Medical History"),
-                                      QStringLiteral("Familly History"),
-                                      QStringLiteral("Substance Used"),
-                                      QStringLiteral("Risk Factors"),
-                                      QStringLiteral("Medicines"),
-                                      QStringLiteral("Notes"),
-                                      QStringLiteral("Insurance Number"),
-                                      QStringLiteral("Insurance Company Name"),
-                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
-                                      QStringLiteral("Insured Name"),
-                                      QStringLiteral("Insured Relationship"),
-                                      QStringLiteral("Insurance CO-PAY"),
-                                      QStringLiteral("Insurance PER CENT")};
-    return names;
-}
-
 QChar export_delimiter(int index) {
     return index == 1 ? QLatin1Char(',') : index == 2 ? QLatin1Char('\t') : QLatin1Char(';');
 }
@@ -73,7 +36,7 @@ QString full_name(const Tpatient& patient) {
 
 QString export_field_value(const Tpatient& patient, const QString& field, int date_format) {
     const Tinsurance_info& insurance = patient.insurance;
-    switch (export_field_names().indexOf(field)) {
+    switch (patient_list_field_names().indexOf(field)) {
     case 0:
         return patient.first_name;
     case 1:

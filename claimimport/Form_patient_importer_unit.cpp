@@ -106,7 +106,7 @@ void TForm_patient_importer::build(const QString& argument) {
     Memo_source->setObjectName(QStringLiteral("Memo_source"));
     ComboBox_date_format = new QComboBox(fields);
     ComboBox_date_format->setObjectName(QStringLiteral("ComboBox_date_format"));
-    ComboBox_date_format->addItems(import_date_formats());
+    ComboBox_date_format->addItems(patient_list_date_formats());
     ComboBox_date_format->setCurrentIndex(std::clamp(settings_.data_format, 0, 3));
     ListBox_fields = new QListWidget(fields);
     ListBox_fields->setObjectName(QStringLiteral("ListBox_fields"));

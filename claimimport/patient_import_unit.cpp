@@ -9,47 +9,13 @@
 namespace quillchart {
 
 const QStringList& import_field_names() {
-    static const QStringList names = {QStringLiteral("First Name"),
-                                      QStringLiteral("Last Name"),
-                                      QStringLiteral("Middle Name"),
-                                      QStringLiteral("DOB"),
-                                      QStringLiteral("Sex"),
-                                      QStringLiteral("Ethnicity"),
-                                      QStringLiteral("Addr Street Number"),
-                                      QStringLiteral("Addr Apt"),
-                                      QStringLiteral("Addr City"),
-                                      QStringLiteral("Addr State/Province"),
-                                      QStringLiteral("Addr Postal Code"),
-                                      QStringLiteral("Home phone"),
-                                      QStringLiteral("Work phone"),
-                                      QStringLiteral("E-mail"),
-                                      QStringLiteral("Marital Status"),
-                                      QStringLiteral("Spouse's (S.O.) Name"),
-                                      QStringLiteral("Emergency Contact Name"),
-                                      QStringLiteral("Emergency Contact Phone"),
-                                      QStringLiteral("Next of kin"),
-                                      QStringLiteral("Allergies"),
-                                      QStringLiteral("Past Medical History"),
-                                      QStringLiteral("Familly History"),
-                                      QStringLiteral("Substance Used"),
-                                      QStringLiteral("Risk Factors"),
-                                      QStringLiteral("Medicines"),
-                                      QStringLiteral("Notes"),
-                                      QStringLiteral("Insurance Number"),
-                                      QStringLiteral("Insurance Company Name"),
-                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
-                                      QStringLiteral("Insurance Exp Date"),
-                                      QStringLiteral("Insured Name"),
-                                      QStringLiteral("Insured Relationship"),
-                                      QStringLiteral("Insurance CO-PAY"),
-                                      QStringLiteral("Insurance PER CENT")};
+    static const QStringList names = [] {
+        QStringList all = patient_list_field_names();
+        all.insert(all.indexOf(QStringLiteral("Insurance Exp Date (MM/YY)")) + 1,
+                   QStringLiteral("Insurance Exp Date"));
+        return all;
+    }();
     return names;
-}
-
-const QStringList& import_date_formats() {
-    static const QStringList formats = {QStringLiteral("MM/DD/YY"), QStringLiteral("MM/DD/YYYY"),
-                                        QStringLiteral("DD/MM/YY"), QStringLiteral("DD/MM/YYYY")};
-    return formats;
 }
 
 std::vector<text_record> split_text_records(const QString& text, QChar delimiter, int field_count) {
