@@ -174,6 +174,28 @@ bool load_patient(gateway_connection& database, int patient_id, Tpatient& patien
     return false;
 }
 
+// Hands each patient, loaded with its first insurance, to write, reporting the progress and
+// stopping when asked. A patient that cannot be loaded counts as failed.
+void for_each_patient(gateway_connection& database, const QList<int>& patient_ids,
+                      const export_callbacks& callbacks,
+                      const std::function<void(const QString&)>& memo, export_summary& summary,
+                      const std::function<void(const Tpatient&)>& write) {
+    Tpatient patient;
+    for (int n = 0; n < patient_ids.size(); ++n) {
+        if (callbacks.stop_requested && callbacks.stop_requested()) {
+            summary.stopped = true;
+            break;
+        }
+        if (callbacks.progress)
+            callbacks.progress(n + 1, int(patient_ids.size()));
+        if (!load_patient(database, patient_ids[n], patient, memo)) {
+            ++summary.failed;
+            continue;
+        }
+        write(patient);
+    }
+}
+
 } // namespace
 
 export_summary export_text_file(gateway_connection* database, const QList<int>& patient_ids,
@@ -195,25 +217,15 @@ export_summary export_text_file(gateway_connection* database, const QList<int>& 
     }
     memo(QStringLiteral("Processing the patient list ..."));
     QByteArray content;
-    Tpatient patient;
-    for (int n = 0; n < patient_ids.size(); ++n) {
-        if (callbacks.stop_requested && callbacks.stop_requested()) {
-            summary.stopped = true;
-            break;
-        }
-        if (callbacks.progress)
-            callbacks.progress(n + 1, int(patient_ids.size()));
-        if (!load_patient(*database, patient_ids[n], patient, memo)) {
-            ++summary.failed;
-            continue;
-        }
+    const auto write_line = [&](const Tpatient& patient) {
         QStringList values;
         for (const QString& field : fields)
             values << quoted_export_value(export_field_value(patient, field, date_format),
                                           delimiter);
         content += (values.join(delimiter) + QStringLiteral("\r\n")).toUtf8();
         ++summary.written;
-    }
+    };
+    for_each_patient(*database, patient_ids, callbacks, memo, summary, write_line);
     QString error;
     if (!write_file_atomically(destination.trimmed(), content, error)) {
         memo(QStringLiteral("Unable to save the text file."));
@@ -252,20 +264,9 @@ export_summary export_ezclaim_file(gateway_connection& database, const QList<int
         memo(QStringLiteral("Unable to connect to EZClaim Database."));
         memo(QStringLiteral("Error: ") + reason);
     } else {
-        Tpatient patient;
-        for (int n = 0; n < patient_ids.size(); ++n) {
-            if (callbacks.stop_requested && callbacks.stop_requested()) {
-                summary.stopped = true;
-                break;
-            }
-            if (callbacks.progress)
-                callbacks.progress(n + 1, int(patient_ids.size()));
-            if (!load_patient(database, patient_ids[n], patient, memo)) {
-                ++summary.failed;
-                continue;
-            }
+        const auto append_patient = [&](const Tpatient& patient) {
             if (test_only)
-                continue;
+                return;
             patient_export_notes notes;
             int new_id = 0;
             const QString name = full_name(patient);
@@ -274,7 +275,7 @@ export_summary export_ezclaim_file(gateway_connection& database, const QList<int
                 memo(QStringLiteral("Unable to export patient:"));
                 memo(name);
                 memo(reason);
-                continue;
+                return;
             }
             ++summary.written;
             if (notes.bad_expiry)
@@ -286,7 +287,8 @@ export_summary export_ezclaim_file(gateway_connection& database, const QList<int
             if (notes.bad_per_cent)
                 memo(QStringLiteral("Unable to Export the Insurance Co-Pay Percent of patient: ") +
                      name);
-        }
+        };
+        for_each_patient(database, patient_ids, callbacks, memo, summary, append_patient);
         Q_UNUSED(date_format);
     }
     if (!ezclaim.remove_data_source(reason))
