@@ -65,19 +65,8 @@ void TForm_patient_exporter::build(const QString& argument) {
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
     auto* information = new QWidget;
-    auto* connection = new QGroupBox(QStringLiteral("Database Connection"), information);
-    Edit_user = new QLineEdit(settings_.default_user, connection);
-    Edit_user->setObjectName(QStringLiteral("Edit_user"));
-    Edit_password = new QLineEdit(connection);
-    Edit_password->setObjectName(QStringLiteral("Edit_password"));
-    Edit_password->setEchoMode(QLineEdit::Password);
-    Button_connect = button(connection, "Button_connect", "Connect");
-    auto* connection_layout = new QHBoxLayout(connection);
-    connection_layout->addWidget(new QLabel(QStringLiteral("User"), connection));
-    connection_layout->addWidget(Edit_user);
-    connection_layout->addWidget(new QLabel(QStringLiteral("Password"), connection));
-    connection_layout->addWidget(Edit_password);
-    connection_layout->addWidget(Button_connect);
+    auto* connection = register_connection_box(information, settings_.default_user, Edit_user,
+                                               Edit_password, Button_connect);
     auto* doctors = new QGroupBox(QStringLiteral("Select Patient according to the Primary Doctor"),
                                   information);
     CheckBox_export_all =
