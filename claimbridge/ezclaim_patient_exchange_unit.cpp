@@ -87,6 +87,11 @@ const QStringList& patient_list_date_formats() {
     return formats;
 }
 
+QString patient_full_name(const Tpatient& patient) {
+    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
+           QLatin1Char(' ') + patient.last_name;
+}
+
 QString digits_only_phone(const QString& phone) {
     QString digits = phone;
     for (const QChar c : {u'(', u')', u'-', u' '})

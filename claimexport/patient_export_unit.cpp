@@ -27,11 +27,6 @@ QString date_pattern(int date_format) {
     return QLatin1String(patterns[date_format >= 0 && date_format < 4 ? date_format : 0]);
 }
 
-QString full_name(const Tpatient& patient) {
-    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
-           QLatin1Char(' ') + patient.last_name;
-}
-
 } // namespace
 
 QString export_field_value(const Tpatient& patient, const QString& field, int date_format) {
@@ -269,7 +264,7 @@ export_summary export_ezclaim_file(gateway_connection& database, const QList<int
                 return;
             patient_export_notes notes;
             int new_id = 0;
-            const QString name = full_name(patient);
+            const QString name = patient_full_name(patient);
             if (!export_ezclaim_patient(ezclaim, patient, notes, new_id, reason)) {
                 ++summary.failed;
                 memo(QStringLiteral("Unable to export patient:"));

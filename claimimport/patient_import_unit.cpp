@@ -169,11 +169,6 @@ int relationship_of(const QString& value) {
     return 3;
 }
 
-QString full_name(const Tpatient& patient) {
-    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
-           QLatin1Char(' ') + patient.last_name;
-}
-
 } // namespace
 
 QString apply_import_field(Tpatient& patient, bool& insurance_marked, const QString& field,
@@ -329,7 +324,7 @@ bool patient_importer::add_patient(Tpatient& patient, bool with_insurance,
     }
     ++summary.added;
     if (patient.duplicate_confirmed)
-        memo(QStringLiteral("Patient: ") + full_name(patient) + QStringLiteral(" DOB: ") +
+        memo(QStringLiteral("Patient: ") + patient_full_name(patient) + QStringLiteral(" DOB: ") +
              patient.dob.toString(QStringLiteral("MM/dd/yyyy")) +
              QStringLiteral(" added with confirmation."));
     if (with_insurance && insurance_present(patient.insurance)) {
@@ -526,7 +521,7 @@ import_summary patient_importer::import_ezclaim(const QString& file, const QStri
         patient_from_ezclaim_row(row, 0, patient);
         if (test_only_)
             continue;
-        const QString name = full_name(patient);
+        const QString name = patient_full_name(patient);
         const QString failed =
             QStringLiteral("-------\r\nUnable to import patient:\r\nPatient ID: ") + id +
             QStringLiteral("\r\nPatient Name: ") + name;
