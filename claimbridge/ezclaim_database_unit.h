@@ -102,4 +102,9 @@ private:
     odbc_connection connection_;
 };
 
+// The message of an error from an EZClaim statement: an ODBC error's own text, else what().
+QString ezclaim_error_text(const std::exception& error);
+// A text column's value: bound as text when it holds something, else null.
+sql_value ezclaim_text_or_null(const QString& value);
+
 } // namespace quillchart

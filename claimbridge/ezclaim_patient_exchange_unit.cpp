@@ -10,16 +10,6 @@ namespace quillchart {
 
 namespace {
 
-QString error_text(const std::exception& error) {
-    if (const auto* odbc = dynamic_cast<const odbc_error*>(&error))
-        return odbc->text();
-    return QString::fromUtf8(error.what());
-}
-
-sql_value text_or_null(const QString& value) {
-    return value.isEmpty() ? sql_value::null(sql_type::text) : sql_value::text(value);
-}
-
 QString text_at(const result_set& rows, int row, const char* column) {
     const int index = rows.column_index(QLatin1String(column));
     return index < 0 ? QString() : rows.value(row, index).toString().trimmed();
@@ -210,23 +200,23 @@ bool export_ezclaim_patient(ezclaim_connection& database, const Tpatient& patien
                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {sql_value::text(patient.last_name.trimmed()),
              sql_value::text(patient.first_name.trimmed()),
-             text_or_null(patient.middle_name.trimmed()),
+             ezclaim_text_or_null(patient.middle_name.trimmed()),
              sql_value::integer(ezclaim_marital_status(patient.marital_status)),
-             sql_value::date(patient.dob), text_or_null(street),
-             text_or_null(patient.addr_city.trimmed()),
-             text_or_null(patient.addr_state_province.trimmed()),
-             text_or_null(patient.addr_postal_code.trimmed()),
-             text_or_null(digits_only_phone(patient.home_phone)),
+             sql_value::date(patient.dob), ezclaim_text_or_null(street),
+             ezclaim_text_or_null(patient.addr_city.trimmed()),
+             ezclaim_text_or_null(patient.addr_state_province.trimmed()),
+             ezclaim_text_or_null(patient.addr_postal_code.trimmed()),
+             ezclaim_text_or_null(digits_only_phone(patient.home_phone)),
              sex ? sql_value::integer(sex) : sql_value::null(sql_type::integer),
-             text_or_null(insurance.company_name.trimmed()),
-             text_or_null(insurance.ins_number.trimmed()),
-             text_or_null(insurance.insured_name.trimmed()),
+             ezclaim_text_or_null(insurance.company_name.trimmed()),
+             ezclaim_text_or_null(insurance.ins_number.trimmed()),
+             ezclaim_text_or_null(insurance.insured_name.trimmed()),
              sql_value::integer(insurance.relationship + 1), termination, co_pay, per_cent});
         new_id = database.last_identity();
         return true;
     } catch (const std::exception& error) {
-        message =
-            QStringLiteral("Unable to add the patient record.\r\nReason: ") + error_text(error);
+        message = QStringLiteral("Unable to add the patient record.\r\nReason: ") +
+                  ezclaim_error_text(error);
         return false;
     }
 }
