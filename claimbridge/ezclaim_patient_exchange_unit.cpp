@@ -24,12 +24,7 @@ QDate date_at(const result_set& rows, int row, const char* column) {
     const int index = rows.column_index(QLatin1String(column));
     if (index < 0)
         return {};
-    const QVariant& value = rows.value(row, index);
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
+    return ezclaim_date(rows.value(row, index));
 }
 
 } // namespace

@@ -11,16 +11,6 @@ QString text_of(const result_set& rows, int row, const QString& column) {
     return index < 0 ? QString() : rows.value(row, index).toString();
 }
 
-QDate date_of(const QVariant& value) {
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    const QString text = value.toString();
-    QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    return date;
-}
-
 } // namespace
 
 bool currency_text(const QString& text, QString& amount) {
@@ -50,7 +40,7 @@ bool TEZClaim_Patient::load_patient_defaults(ezclaim_connection& database, int i
         last_name = text_of(row, 0, QStringLiteral("PatientLastName"));
         first_name = text_of(row, 0, QStringLiteral("PatientFirstName"));
         middle_initial = text_of(row, 0, QStringLiteral("PatientMI"));
-        birth_date = date_of(row.value(0, QStringLiteral("PatientBirthDate")));
+        birth_date = ezclaim_date(row.value(0, QStringLiteral("PatientBirthDate")));
         default_place = text_of(row, 0, QStringLiteral("DefaultPlace"));
         default_type = text_of(row, 0, QStringLiteral("DefaultType"));
         default_modifier = text_of(row, 0, QStringLiteral("DefaultModifier"));
