@@ -950,29 +950,31 @@ void TForm_main_EZClaim_interface::Button_settingsClick() {
     save_settings();
 }
 
-namespace {
-
-// Runs write in an EZClaim transaction; false with the message after a rollback.
-bool in_transaction(ezclaim_connection& database, const std::function<bool(QString&)>& write,
-                    QString& message) {
-    if (database.refuses_writes(message))
-        return false;
-    try {
-        database.begin();
-        if (!write(message)) {
-            database.rollback();
-            return false;
+bool TForm_main_EZClaim_interface::write_ezclaim(const std::function<bool(QString&)>& write) {
+    QString message;
+    if (!ezclaim_->refuses_writes(message)) {
+        try {
+            ezclaim_->begin();
+            if (write(message)) {
+                ezclaim_->commit();
+                return true;
+            }
+            ezclaim_->rollback();
+        } catch (const odbc_error& error) {
+            ezclaim_->rollback();
+            message = error.text();
         }
-        database.commit();
-        return true;
-    } catch (const odbc_error& error) {
-        database.rollback();
-        message = error.text();
-        return false;
     }
+    report(message);
+    return false;
 }
 
-} // namespace
+QStringList TForm_main_EZClaim_interface::physician_names() const {
+    QStringList physicians;
+    for (int n = 1; n < ComboBox_physician->count(); ++n)
+        physicians << ComboBox_physician->itemText(n);
+    return physicians;
+}
 
 void TForm_main_EZClaim_interface::Button_add_claimClick() {
     if (!has_row(Grid_ezclaim_patients)) {
@@ -980,10 +982,7 @@ void TForm_main_EZClaim_interface::Button_add_claimClick() {
             QStringLiteral("Please select the destination patient in the EZClaim database"));
         return;
     }
-    QStringList physicians;
-    for (int n = 1; n < ComboBox_physician->count(); ++n)
-        physicians << ComboBox_physician->itemText(n);
-    TForm_claim window(false, physicians, this);
+    TForm_claim window(false, physician_names(), this);
     const int patient_id = selected_ezclaim_patient().patient_id;
     int claim_id = 0;
     window.on_save = [&] {
@@ -995,12 +994,8 @@ void TForm_main_EZClaim_interface::Button_add_claimClick() {
             report(message);
             claim.physician_id = 0;
         }
-        if (!in_transaction(
-                *ezclaim_, [&](QString& m) { return claim.add(*ezclaim_, false, patient_id, m); },
-                message)) {
-            report(message);
+        if (!write_ezclaim([&](QString& m) { return claim.add(*ezclaim_, false, patient_id, m); }))
             return false;
-        }
         claim_id = claim.claim_id;
         return true;
     };
@@ -1025,20 +1020,11 @@ void TForm_main_EZClaim_interface::Button_edit_claimClick() {
     claim.diagnosis3 = claims().value(row, QStringLiteral("Diagnosis3")).toString();
     claim.diagnosis4 = claims().value(row, QStringLiteral("Diagnosis4")).toString();
     claim.physician_name = claims().value(row, QStringLiteral("PhyName")).toString();
-    QStringList physicians;
-    for (int n = 1; n < ComboBox_physician->count(); ++n)
-        physicians << ComboBox_physician->itemText(n);
-    TForm_claim window(true, physicians, this);
+    TForm_claim window(true, physician_names(), this);
     window.load(claim);
     window.on_save = [&] {
         window.take(claim);
-        QString message;
-        if (!in_transaction(
-                *ezclaim_, [&](QString& m) { return claim.update(*ezclaim_, m); }, message)) {
-            report(message);
-            return false;
-        }
-        return true;
+        return write_ezclaim([&](QString& m) { return claim.update(*ezclaim_, m); });
     };
     if (run_dialog(window) != QDialog::Accepted)
         return;
@@ -1057,10 +1043,7 @@ void TForm_main_EZClaim_interface::Button_delete_claimClick() {
         return;
     TEZClaim_Claim claim;
     claim.claim_id = claims().value(current_row(Grid_claims), QStringLiteral("ClaimID")).toInt();
-    QString message;
-    if (!in_transaction(
-            *ezclaim_, [&](QString& m) { return claim.remove(*ezclaim_, m); }, message))
-        report(message);
+    write_ezclaim([&](QString& m) { return claim.remove(*ezclaim_, m); });
     load_claims();
 }
 
@@ -1081,13 +1064,9 @@ void TForm_main_EZClaim_interface::Button_add_itemClick() {
             show_warning(message);
             return false;
         }
-        if (!in_transaction(
-                *ezclaim_,
-                [&](QString& m) { return item.add(*ezclaim_, false, patient_id, claim_id, m); },
-                message)) {
-            report(message);
+        if (!write_ezclaim(
+                [&](QString& m) { return item.add(*ezclaim_, false, patient_id, claim_id, m); }))
             return false;
-        }
         item_id = item.item_id;
         return true;
     };
@@ -1125,12 +1104,7 @@ void TForm_main_EZClaim_interface::Button_edit_itemClick() {
             show_warning(message);
             return false;
         }
-        if (!in_transaction(
-                *ezclaim_, [&](QString& m) { return item.update(*ezclaim_, m); }, message)) {
-            report(message);
-            return false;
-        }
-        return true;
+        return write_ezclaim([&](QString& m) { return item.update(*ezclaim_, m); });
     };
     if (run_dialog(window) != QDialog::Accepted)
         return;

@@ -105,6 +105,10 @@ private:
     bool load_claims();
     bool load_items();
     void report(const QString& text) const;
+    // Runs write in an EZClaim transaction; false, with the failure reported, after a rollback.
+    bool write_ezclaim(const std::function<bool(QString&)>& write);
+    // The physicians of the EZClaim database, without the blank first choice.
+    QStringList physician_names() const;
     bool selected_patient_names(person_names& names) const;
     bool has_row(QTableView* grid) const;
     bool select_by(QTableView* grid, const QString& column, int value);

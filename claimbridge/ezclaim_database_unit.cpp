@@ -217,4 +217,22 @@ void ezclaim_connection::rollback() noexcept {
     }
 }
 
+QString ezclaim_error_text(const std::exception& error) {
+    if (const auto* odbc = dynamic_cast<const odbc_error*>(&error))
+        return odbc->text();
+    return QString::fromUtf8(error.what());
+}
+
+sql_value ezclaim_text_or_null(const QString& value) {
+    return value.isEmpty() ? sql_value::null(sql_type::text) : sql_value::text(value);
+}
+
+QDate ezclaim_date(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    return QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
 } // namespace quillchart

@@ -8,6 +8,7 @@
 
 #include "common/odbc_unit.h"
 
+#include <QDate>
 #include <QString>
 
 namespace quillchart {
@@ -101,5 +102,12 @@ private:
     ezclaim_driver driver_ = ezclaim_driver::sqlite;
     odbc_connection connection_;
 };
+
+// The message of an error from an EZClaim statement: an ODBC error's own text, else what().
+QString ezclaim_error_text(const std::exception& error);
+// A text column's value: bound as text when it holds something, else null.
+sql_value ezclaim_text_or_null(const QString& value);
+// The date a date column holds, whether the driver gives a date, a date and time or ISO text.
+QDate ezclaim_date(const QVariant& value);
 
 } // namespace quillchart

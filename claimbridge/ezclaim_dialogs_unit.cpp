@@ -333,6 +333,25 @@ QString choose_ezclaim_database(QWidget* parent, const QString& current) {
         QStringLiteral("EZClaim databases (*.mdb *.accdb *.sqlite *.db);;All files (*)"));
 }
 
+QGroupBox* register_connection_box(QWidget* parent, const QString& default_user, QLineEdit*& user,
+                                   QLineEdit*& password, QPushButton*& connect_button) {
+    auto* box = new QGroupBox(QStringLiteral("Database Connection"), parent);
+    user = new QLineEdit(default_user, box);
+    user->setObjectName(QStringLiteral("Edit_user"));
+    password = new QLineEdit(box);
+    password->setObjectName(QStringLiteral("Edit_password"));
+    password->setEchoMode(QLineEdit::Password);
+    connect_button = new QPushButton(QStringLiteral("Connect"), box);
+    connect_button->setObjectName(QStringLiteral("Button_connect"));
+    auto* layout = new QHBoxLayout(box);
+    layout->addWidget(new QLabel(QStringLiteral("User"), box));
+    layout->addWidget(user);
+    layout->addWidget(new QLabel(QStringLiteral("Password"), box));
+    layout->addWidget(password);
+    layout->addWidget(connect_button);
+    return box;
+}
+
 bool toggle_register_connection(gateway_connection& database, QPushButton* button,
                                 TDoctor_picker* picker, const QString& login,
                                 const QString& password) {

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -87,6 +88,11 @@ QString ezclaim_comparison_text(const result_set& row);
 QString choose_ezclaim_database(QWidget* parent, const QString& current);
 
 class TDoctor_picker;
+
+// The "Database Connection" box of the patient-list tools: the user (default_user to begin
+// with), the password and "Connect", handed back through user, password and connect_button.
+QGroupBox* register_connection_box(QWidget* parent, const QString& default_user, QLineEdit*& user,
+                                   QLineEdit*& password, QPushButton*& connect_button);
 
 // "Connect" / "Disconnect" of the patient-list tools: opens the register as the login and
 // lists its doctors in the picker, or closes it again. True when now connected; a failed

@@ -1,19 +1,13 @@
 #include "claimbridge/ezclaim_matching_unit.h"
 
+#include "claimbridge/ezclaim_database_unit.h"
+
 namespace quillchart {
 
 namespace {
 
 QString name_key(const QString& last, const QString& first, const QDate& dob) {
     return last + QChar(0x1F) + first + QChar(0x1F) + dob.toString(Qt::ISODate);
-}
-
-QDate date_value(const QVariant& value) {
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
 }
 
 } // namespace
@@ -39,7 +33,7 @@ person_names ezclaim_person(const result_set& rows, int row) {
     return {rows.value(row, QStringLiteral("patientlastname")).toString(),
             rows.value(row, QStringLiteral("patientfirstname")).toString(),
             rows.value(row, QStringLiteral("patientmi")).toString(),
-            date_value(rows.value(row, QStringLiteral("patientbirthdate")))};
+            ezclaim_date(rows.value(row, QStringLiteral("patientbirthdate")))};
 }
 
 ezclaim_patient_index::ezclaim_patient_index(const result_set& rows) {

@@ -10,16 +10,6 @@ namespace quillchart {
 
 namespace {
 
-QString error_text(const std::exception& error) {
-    if (const auto* odbc = dynamic_cast<const odbc_error*>(&error))
-        return odbc->text();
-    return QString::fromUtf8(error.what());
-}
-
-sql_value text_or_null(const QString& value) {
-    return value.isEmpty() ? sql_value::null(sql_type::text) : sql_value::text(value);
-}
-
 QString text_at(const result_set& rows, int row, const char* column) {
     const int index = rows.column_index(QLatin1String(column));
     return index < 0 ? QString() : rows.value(row, index).toString().trimmed();
@@ -34,15 +24,58 @@ QDate date_at(const result_set& rows, int row, const char* column) {
     const int index = rows.column_index(QLatin1String(column));
     if (index < 0)
         return {};
-    const QVariant& value = rows.value(row, index);
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
+    return ezclaim_date(rows.value(row, index));
 }
 
 } // namespace
+
+const QStringList& patient_list_field_names() {
+    static const QStringList names = {QStringLiteral("First Name"),
+                                      QStringLiteral("Last Name"),
+                                      QStringLiteral("Middle Name"),
+                                      QStringLiteral("DOB"),
+                                      QStringLiteral("Sex"),
+                                      QStringLiteral("Ethnicity"),
+                                      QStringLiteral("Addr Street Number"),
+                                      QStringLiteral("Addr Apt"),
+                                      QStringLiteral("Addr City"),
+                                      QStringLiteral("Addr State/Province"),
+                                      QStringLiteral("Addr Postal Code"),
+                                      QStringLiteral("Home phone"),
+                                      QStringLiteral("Work phone"),
+                                      QStringLiteral("E-mail"),
+                                      QStringLiteral("Marital Status"),
+                                      QStringLiteral("Spouse's (S.O.) Name"),
+                                      QStringLiteral("Emergency Contact Name"),
+                                      QStringLiteral("Emergency Contact Phone"),
+                                      QStringLiteral("Next of kin"),
+                                      QStringLiteral("Allergies"),
+                                      QStringLiteral("Past Medical History"),
+                                      QStringLiteral("Familly History"),
+                                      QStringLiteral("Substance Used"),
+                                      QStringLiteral("Risk Factors"),
+                                      QStringLiteral("Medicines"),
+                                      QStringLiteral("Notes"),
+                                      QStringLiteral("Insurance Number"),
+                                      QStringLiteral("Insurance Company Name"),
+                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
+                                      QStringLiteral("Insured Name"),
+                                      QStringLiteral("Insured Relationship"),
+                                      QStringLiteral("Insurance CO-PAY"),
+                                      QStringLiteral("Insurance PER CENT")};
+    return names;
+}
+
+const QStringList& patient_list_date_formats() {
+    static const QStringList formats = {QStringLiteral("MM/DD/YY"), QStringLiteral("MM/DD/YYYY"),
+                                        QStringLiteral("DD/MM/YY"), QStringLiteral("DD/MM/YYYY")};
+    return formats;
+}
+
+QString patient_full_name(const Tpatient& patient) {
+    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
+           QLatin1Char(' ') + patient.last_name;
+}
 
 QString digits_only_phone(const QString& phone) {
     QString digits = phone;
@@ -162,23 +195,23 @@ bool export_ezclaim_patient(ezclaim_connection& database, const Tpatient& patien
                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {sql_value::text(patient.last_name.trimmed()),
              sql_value::text(patient.first_name.trimmed()),
-             text_or_null(patient.middle_name.trimmed()),
+             ezclaim_text_or_null(patient.middle_name.trimmed()),
              sql_value::integer(ezclaim_marital_status(patient.marital_status)),
-             sql_value::date(patient.dob), text_or_null(street),
-             text_or_null(patient.addr_city.trimmed()),
-             text_or_null(patient.addr_state_province.trimmed()),
-             text_or_null(patient.addr_postal_code.trimmed()),
-             text_or_null(digits_only_phone(patient.home_phone)),
+             sql_value::date(patient.dob), ezclaim_text_or_null(street),
+             ezclaim_text_or_null(patient.addr_city.trimmed()),
+             ezclaim_text_or_null(patient.addr_state_province.trimmed()),
+             ezclaim_text_or_null(patient.addr_postal_code.trimmed()),
+             ezclaim_text_or_null(digits_only_phone(patient.home_phone)),
              sex ? sql_value::integer(sex) : sql_value::null(sql_type::integer),
-             text_or_null(insurance.company_name.trimmed()),
-             text_or_null(insurance.ins_number.trimmed()),
-             text_or_null(insurance.insured_name.trimmed()),
+             ezclaim_text_or_null(insurance.company_name.trimmed()),
+             ezclaim_text_or_null(insurance.ins_number.trimmed()),
+             ezclaim_text_or_null(insurance.insured_name.trimmed()),
              sql_value::integer(insurance.relationship + 1), termination, co_pay, per_cent});
         new_id = database.last_identity();
         return true;
     } catch (const std::exception& error) {
-        message =
-            QStringLiteral("Unable to add the patient record.\r\nReason: ") + error_text(error);
+        message = QStringLiteral("Unable to add the patient record.\r\nReason: ") +
+                  ezclaim_error_text(error);
         return false;
     }
 }

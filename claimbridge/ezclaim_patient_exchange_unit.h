@@ -15,6 +15,14 @@
 
 namespace quillchart {
 
+// The patient fields a delimited patient list file may hold as columns, in the order offered.
+const QStringList& patient_list_field_names();
+// The date formats a patient list file may use, by position.
+const QStringList& patient_list_date_formats();
+
+// "First Middle Last", without a gap where the middle name is empty.
+QString patient_full_name(const Tpatient& patient);
+
 // "(555) 123-4567" -> "5551234567": every "(", ")", "-" and blank removed.
 QString digits_only_phone(const QString& phone);
 // "5551234567" -> "(555)123-4567": a "-" before the last four characters, a ")" in front

@@ -6,30 +6,9 @@ namespace quillchart {
 
 namespace {
 
-QString error_text(const std::exception& error) {
-    if (const auto* odbc = dynamic_cast<const odbc_error*>(&error))
-        return odbc->text();
-    return QString::fromUtf8(error.what());
-}
-
-// A text column's value: bound as text when it holds something, else null.
-sql_value text_or_null(const QString& value) {
-    return value.isEmpty() ? sql_value::null(sql_type::text) : sql_value::text(value);
-}
-
 QString text_of(const result_set& rows, int row, const QString& column) {
     const int index = rows.column_index(column);
     return index < 0 ? QString() : rows.value(row, index).toString();
-}
-
-QDate date_of(const QVariant& value) {
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    const QString text = value.toString();
-    QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    return date;
 }
 
 } // namespace
@@ -61,7 +40,7 @@ bool TEZClaim_Patient::load_patient_defaults(ezclaim_connection& database, int i
         last_name = text_of(row, 0, QStringLiteral("PatientLastName"));
         first_name = text_of(row, 0, QStringLiteral("PatientFirstName"));
         middle_initial = text_of(row, 0, QStringLiteral("PatientMI"));
-        birth_date = date_of(row.value(0, QStringLiteral("PatientBirthDate")));
+        birth_date = ezclaim_date(row.value(0, QStringLiteral("PatientBirthDate")));
         default_place = text_of(row, 0, QStringLiteral("DefaultPlace"));
         default_type = text_of(row, 0, QStringLiteral("DefaultType"));
         default_modifier = text_of(row, 0, QStringLiteral("DefaultModifier"));
@@ -73,7 +52,7 @@ bool TEZClaim_Patient::load_patient_defaults(ezclaim_connection& database, int i
         return true;
     } catch (const std::exception& error) {
         message = QStringLiteral("Unable to load EZClaim patient information.\r\nError: ") +
-                  error_text(error);
+                  ezclaim_error_text(error);
         return false;
     }
 }
@@ -115,7 +94,7 @@ bool TEZClaim_Item::add(ezclaim_connection& database, bool check, int patient_id
             }
         } catch (const std::exception& error) {
             message = QStringLiteral("Unable to check if the Item exists already.\r\nError: ") +
-                      error_text(error);
+                      ezclaim_error_text(error);
             return false;
         }
     }
@@ -124,7 +103,7 @@ bool TEZClaim_Item::add(ezclaim_connection& database, bool check, int patient_id
         if (use_defaults && !currency_text(charges, amount))
             amount = QStringLiteral("0.00");
         const auto optional = [this](const QString& value) {
-            return use_defaults ? text_or_null(value) : sql_value::null(sql_type::text);
+            return use_defaults ? ezclaim_text_or_null(value) : sql_value::null(sql_type::text);
         };
         database.execute(
             QStringLiteral("insert into ") + quoted_table(ezclaim_table::item) +
@@ -132,13 +111,13 @@ bool TEZClaim_Item::add(ezclaim_connection& database, bool check, int patient_id
                                "Type, Modifier, EPSDT, EMG, COB, Charges)\n"
                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {sql_value::integer(claim_id), sql_value::integer(patient_id),
-             sql_value::date(from_date), sql_value::date(to_date), text_or_null(diagnosis),
-             text_or_null(cpt), optional(place), optional(type), optional(modifier),
+             sql_value::date(from_date), sql_value::date(to_date), ezclaim_text_or_null(diagnosis),
+             ezclaim_text_or_null(cpt), optional(place), optional(type), optional(modifier),
              optional(epsdt), optional(emg), optional(cob), sql_value::text(amount)});
         item_id = database.last_identity();
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to add Item.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to add Item.\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
 }
@@ -157,13 +136,13 @@ bool TEZClaim_Item::update(ezclaim_connection& database, QString& message) {
                 QStringLiteral("\nset\nFromDate=?,\nToDate=?,\nPlace=?,\nType=?,\nCPT=?,\n"
                                "Modifier=?,\nDiagnosis=?,\nCharges=?,\nEPSDT=?,\nEMG=?,\nCOB=?\n"
                                "where billingitemid=?"),
-            {sql_value::date(from_date), sql_value::date(to_date), text_or_null(place),
-             text_or_null(type), text_or_null(cpt), text_or_null(modifier), text_or_null(diagnosis),
-             sql_value::text(amount), text_or_null(epsdt), text_or_null(emg), text_or_null(cob),
-             sql_value::integer(item_id)});
+            {sql_value::date(from_date), sql_value::date(to_date), ezclaim_text_or_null(place),
+             ezclaim_text_or_null(type), ezclaim_text_or_null(cpt), ezclaim_text_or_null(modifier),
+             ezclaim_text_or_null(diagnosis), sql_value::text(amount), ezclaim_text_or_null(epsdt),
+             ezclaim_text_or_null(emg), ezclaim_text_or_null(cob), sql_value::integer(item_id)});
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to update Item.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to update Item.\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
 }
@@ -177,7 +156,7 @@ bool TEZClaim_Item::remove(ezclaim_connection& database, QString& message) {
                          {sql_value::integer(item_id)});
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to delete Item.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to delete Item.\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
 }
@@ -201,7 +180,8 @@ bool TEZClaim_Claim::physician_by_name(ezclaim_connection& database, const QStri
         physician_id = row.value(0, 0).toInt();
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to read the Physician ID.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to read the Physician ID.\r\nError: ") +
+                  ezclaim_error_text(error);
         return false;
     }
 }
@@ -219,7 +199,8 @@ bool TEZClaim_Claim::physician_check(ezclaim_connection& database, QString& mess
         physician_name = row.value(0, 0).toString();
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to validate Physician.\r\nError: ") + error_text(error);
+        message =
+            QStringLiteral("Unable to validate Physician.\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
 }
@@ -242,7 +223,7 @@ bool TEZClaim_Claim::add(ezclaim_connection& database, bool check, int patient, 
             }
         } catch (const std::exception& error) {
             message = QStringLiteral("Unable to check if the Claim exists already.\r\nError: ") +
-                      error_text(error);
+                      ezclaim_error_text(error);
             return false;
         }
     }
@@ -256,8 +237,9 @@ bool TEZClaim_Claim::add(ezclaim_connection& database, bool check, int patient, 
                                "SuppressAmtPaid, ChargesLocked, bShowInsPaymentsOnly, "
                                "TotalLastPageOnly, bReadyForExport)\n"
                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {sql_value::integer(patient_id), sql_value::date(claim_date), text_or_null(diagnosis1),
-             text_or_null(diagnosis2), text_or_null(diagnosis3), text_or_null(diagnosis4),
+            {sql_value::integer(patient_id), sql_value::date(claim_date),
+             ezclaim_text_or_null(diagnosis1), ezclaim_text_or_null(diagnosis2),
+             ezclaim_text_or_null(diagnosis3), ezclaim_text_or_null(diagnosis4),
              sql_value::integer(physician_id), sql_value::integer(multiply_units),
              sql_value::integer(suppress_amt_paid), sql_value::integer(charges_locked),
              sql_value::integer(show_ins_payments_only), sql_value::integer(total_last_page_only),
@@ -265,7 +247,7 @@ bool TEZClaim_Claim::add(ezclaim_connection& database, bool check, int patient, 
         claim_id = database.last_identity();
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to add Claim.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to add Claim.\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
 }
@@ -286,12 +268,13 @@ bool TEZClaim_Claim::update(ezclaim_connection& database, QString& message) {
                 QStringLiteral("\nset \nDiagnosis1=?,\nDiagnosis2=?,\nDiagnosis3=?,\n"
                                "Diagnosis4=?, \ndtmFirstClaimDate=?,\nRenderingPhyFID=?\n"
                                "where claimid=?"),
-            {text_or_null(diagnosis1), text_or_null(diagnosis2), text_or_null(diagnosis3),
-             text_or_null(diagnosis4), sql_value::date(claim_date),
-             sql_value::integer(physician_id), sql_value::integer(claim_id)});
+            {ezclaim_text_or_null(diagnosis1), ezclaim_text_or_null(diagnosis2),
+             ezclaim_text_or_null(diagnosis3), ezclaim_text_or_null(diagnosis4),
+             sql_value::date(claim_date), sql_value::integer(physician_id),
+             sql_value::integer(claim_id)});
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to update Claim.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to update Claim.\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
 }
@@ -305,7 +288,8 @@ bool TEZClaim_Claim::delete_items(ezclaim_connection& database, QString& message
                          {sql_value::integer(claim_id)});
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to delete all the Items.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to delete all the Items.\r\nError: ") +
+                  ezclaim_error_text(error);
         return false;
     }
 }
@@ -319,7 +303,7 @@ bool TEZClaim_Claim::remove(ezclaim_connection& database, QString& message) {
                          {sql_value::integer(claim_id)});
         return true;
     } catch (const std::exception& error) {
-        message = QStringLiteral("Unable to delete Claim\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to delete Claim\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
 }

@@ -16,12 +16,6 @@ std::vector<transfer_bill> transfer_bills_of(const result_set& bill_list) {
 
 namespace {
 
-QString error_text(const std::exception& error) {
-    if (const auto* odbc = dynamic_cast<const odbc_error*>(&error))
-        return odbc->text();
-    return QString::fromUtf8(error.what());
-}
-
 TEZClaim_Claim new_claim(const transfer_bill& bill, const transfer_options& options) {
     TEZClaim_Claim claim;
     claim.claim_date = bill.start_time.date();
@@ -90,7 +84,7 @@ bool withdraw(ezclaim_connection& ezclaim, const QList<int>& claim_ids, const QL
         return true;
     } catch (const std::exception& error) {
         ezclaim.rollback();
-        reason = error_text(error);
+        reason = ezclaim_error_text(error);
         return false;
     }
 }
@@ -139,7 +133,7 @@ transfer_result transfer_bills(ezclaim_connection& ezclaim, gateway_connection& 
         ezclaim.begin();
     } catch (const std::exception& error) {
         result.messages << QStringLiteral("Unable to start the transaction.\r\nError: ") +
-                               error_text(error);
+                               ezclaim_error_text(error);
         return result;
     }
     QList<int> bill_ids;
@@ -165,7 +159,7 @@ transfer_result transfer_bills(ezclaim_connection& ezclaim, gateway_connection& 
             } catch (const std::exception& error) {
                 return fail(
                     QStringLiteral("Unable to check if the Item exists already.\r\nError: ") +
-                    error_text(error));
+                    ezclaim_error_text(error));
             }
             TEZClaim_Claim claim = new_claim(bill, options);
             if (!claim.add(ezclaim, false, patient.patient_id, message))
@@ -215,7 +209,7 @@ transfer_result transfer_bills(ezclaim_connection& ezclaim, gateway_connection& 
         ezclaim.commit();
     } catch (const std::exception& error) {
         return fail(QStringLiteral("Unable to commit the transfer.\r\nError: ") +
-                    error_text(error));
+                    ezclaim_error_text(error));
     }
     if (!bill_ids.isEmpty())
         finish_run(ezclaim, database, result, bill_ids, item_ids);
@@ -237,7 +231,7 @@ bool add_bill_as_item(ezclaim_connection& ezclaim, gateway_connection& database,
         ezclaim.commit();
     } catch (const std::exception& error) {
         ezclaim.rollback();
-        message = QStringLiteral("Unable to add Item.\r\nError: ") + error_text(error);
+        message = QStringLiteral("Unable to add Item.\r\nError: ") + ezclaim_error_text(error);
         return false;
     }
     item_id = item.item_id;

@@ -65,19 +65,8 @@ void TForm_patient_exporter::build(const QString& argument) {
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
     auto* information = new QWidget;
-    auto* connection = new QGroupBox(QStringLiteral("Database Connection"), information);
-    Edit_user = new QLineEdit(settings_.default_user, connection);
-    Edit_user->setObjectName(QStringLiteral("Edit_user"));
-    Edit_password = new QLineEdit(connection);
-    Edit_password->setObjectName(QStringLiteral("Edit_password"));
-    Edit_password->setEchoMode(QLineEdit::Password);
-    Button_connect = button(connection, "Button_connect", "Connect");
-    auto* connection_layout = new QHBoxLayout(connection);
-    connection_layout->addWidget(new QLabel(QStringLiteral("User"), connection));
-    connection_layout->addWidget(Edit_user);
-    connection_layout->addWidget(new QLabel(QStringLiteral("Password"), connection));
-    connection_layout->addWidget(Edit_password);
-    connection_layout->addWidget(Button_connect);
+    auto* connection = register_connection_box(information, settings_.default_user, Edit_user,
+                                               Edit_password, Button_connect);
     auto* doctors = new QGroupBox(QStringLiteral("Select Patient according to the Primary Doctor"),
                                   information);
     CheckBox_export_all =
@@ -105,8 +94,7 @@ void TForm_patient_exporter::build(const QString& argument) {
     auto* fields = new QGroupBox(QStringLiteral("Field Information"), text);
     ComboBox_date_format = new QComboBox(fields);
     ComboBox_date_format->setObjectName(QStringLiteral("ComboBox_date_format"));
-    ComboBox_date_format->addItems({QStringLiteral("MM/DD/YY"), QStringLiteral("MM/DD/YYYY"),
-                                    QStringLiteral("DD/MM/YY"), QStringLiteral("DD/MM/YYYY")});
+    ComboBox_date_format->addItems(patient_list_date_formats());
     ComboBox_date_format->setCurrentIndex(std::clamp(settings_.data_format, 0, 3));
     Edit_destination = new QLineEdit(fields);
     Edit_destination->setObjectName(QStringLiteral("Edit_destination"));
@@ -120,11 +108,11 @@ void TForm_patient_exporter::build(const QString& argument) {
     ListBox_file_fields->setObjectName(QStringLiteral("ListBox_file_fields"));
     for (const QString& name :
          read_destination_fields(folder_ + QLatin1Char('/') + destination_fields_file))
-        if (export_field_names().contains(name))
+        if (patient_list_field_names().contains(name))
             ListBox_file_fields->addItem(name);
     ListBox_fields = new QListWidget(fields);
     ListBox_fields->setObjectName(QStringLiteral("ListBox_fields"));
-    ListBox_fields->addItems(export_field_names());
+    ListBox_fields->addItems(patient_list_field_names());
     auto* plus = button(fields, "Button_add_field", "+");
     auto* minus = button(fields, "Button_remove_field", "-");
     auto* fields_layout = new QGridLayout(fields);

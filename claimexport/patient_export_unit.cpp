@@ -8,43 +8,6 @@
 
 namespace quillchart {
 
-const QStringList& export_field_names() {
-    static const QStringList names = {QStringLiteral("First Name"),
-                                      QStringLiteral("Last Name"),
-                                      QStringLiteral("Middle Name"),
-                                      QStringLiteral("DOB"),
-                                      QStringLiteral("Sex"),
-                                      QStringLiteral("Ethnicity"),
-                                      QStringLiteral("Addr Street Number"),
-                                      QStringLiteral("Addr Apt"),
-                                      QStringLiteral("Addr City"),
-                                      QStringLiteral("Addr State/Province"),
-                                      QStringLiteral("Addr Postal Code"),
-                                      QStringLiteral("Home phone"),
-                                      QStringLiteral("Work phone"),
-                                      QStringLiteral("E-mail"),
-                                      QStringLiteral("Marital Status"),
-                                      QStringLiteral("Spouse's (S.O.) Name"),
-                                      QStringLiteral("Emergency Contact Name"),
-                                      QStringLiteral("Emergency Contact Phone"),
-                                      QStringLiteral("Next of kin"),
-                                      QStringLiteral("Allergies"),
-                                      QStringLiteral("Past Medical History"),
-                                      QStringLiteral("Familly History"),
-                                      QStringLiteral("Substance Used"),
-                                      QStringLiteral("Risk Factors"),
-                                      QStringLiteral("Medicines"),
-                                      QStringLiteral("Notes"),
-                                      QStringLiteral("Insurance Number"),
-                                      QStringLiteral("Insurance Company Name"),
-                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
-                                      QStringLiteral("Insured Name"),
-                                      QStringLiteral("Insured Relationship"),
-                                      QStringLiteral("Insurance CO-PAY"),
-                                      QStringLiteral("Insurance PER CENT")};
-    return names;
-}
-
 QChar export_delimiter(int index) {
     return index == 1 ? QLatin1Char(',') : index == 2 ? QLatin1Char('\t') : QLatin1Char(';');
 }
@@ -64,16 +27,11 @@ QString date_pattern(int date_format) {
     return QLatin1String(patterns[date_format >= 0 && date_format < 4 ? date_format : 0]);
 }
 
-QString full_name(const Tpatient& patient) {
-    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
-           QLatin1Char(' ') + patient.last_name;
-}
-
 } // namespace
 
 QString export_field_value(const Tpatient& patient, const QString& field, int date_format) {
     const Tinsurance_info& insurance = patient.insurance;
-    switch (export_field_names().indexOf(field)) {
+    switch (patient_list_field_names().indexOf(field)) {
     case 0:
         return patient.first_name;
     case 1:
@@ -211,6 +169,28 @@ bool load_patient(gateway_connection& database, int patient_id, Tpatient& patien
     return false;
 }
 
+// Hands each patient, loaded with its first insurance, to write, reporting the progress and
+// stopping when asked. A patient that cannot be loaded counts as failed.
+void for_each_patient(gateway_connection& database, const QList<int>& patient_ids,
+                      const export_callbacks& callbacks,
+                      const std::function<void(const QString&)>& memo, export_summary& summary,
+                      const std::function<void(const Tpatient&)>& write) {
+    Tpatient patient;
+    for (int n = 0; n < patient_ids.size(); ++n) {
+        if (callbacks.stop_requested && callbacks.stop_requested()) {
+            summary.stopped = true;
+            break;
+        }
+        if (callbacks.progress)
+            callbacks.progress(n + 1, int(patient_ids.size()));
+        if (!load_patient(database, patient_ids[n], patient, memo)) {
+            ++summary.failed;
+            continue;
+        }
+        write(patient);
+    }
+}
+
 } // namespace
 
 export_summary export_text_file(gateway_connection* database, const QList<int>& patient_ids,
@@ -232,25 +212,15 @@ export_summary export_text_file(gateway_connection* database, const QList<int>& 
     }
     memo(QStringLiteral("Processing the patient list ..."));
     QByteArray content;
-    Tpatient patient;
-    for (int n = 0; n < patient_ids.size(); ++n) {
-        if (callbacks.stop_requested && callbacks.stop_requested()) {
-            summary.stopped = true;
-            break;
-        }
-        if (callbacks.progress)
-            callbacks.progress(n + 1, int(patient_ids.size()));
-        if (!load_patient(*database, patient_ids[n], patient, memo)) {
-            ++summary.failed;
-            continue;
-        }
+    const auto write_line = [&](const Tpatient& patient) {
         QStringList values;
         for (const QString& field : fields)
             values << quoted_export_value(export_field_value(patient, field, date_format),
                                           delimiter);
         content += (values.join(delimiter) + QStringLiteral("\r\n")).toUtf8();
         ++summary.written;
-    }
+    };
+    for_each_patient(*database, patient_ids, callbacks, memo, summary, write_line);
     QString error;
     if (!write_file_atomically(destination.trimmed(), content, error)) {
         memo(QStringLiteral("Unable to save the text file."));
@@ -289,29 +259,18 @@ export_summary export_ezclaim_file(gateway_connection& database, const QList<int
         memo(QStringLiteral("Unable to connect to EZClaim Database."));
         memo(QStringLiteral("Error: ") + reason);
     } else {
-        Tpatient patient;
-        for (int n = 0; n < patient_ids.size(); ++n) {
-            if (callbacks.stop_requested && callbacks.stop_requested()) {
-                summary.stopped = true;
-                break;
-            }
-            if (callbacks.progress)
-                callbacks.progress(n + 1, int(patient_ids.size()));
-            if (!load_patient(database, patient_ids[n], patient, memo)) {
-                ++summary.failed;
-                continue;
-            }
+        const auto append_patient = [&](const Tpatient& patient) {
             if (test_only)
-                continue;
+                return;
             patient_export_notes notes;
             int new_id = 0;
-            const QString name = full_name(patient);
+            const QString name = patient_full_name(patient);
             if (!export_ezclaim_patient(ezclaim, patient, notes, new_id, reason)) {
                 ++summary.failed;
                 memo(QStringLiteral("Unable to export patient:"));
                 memo(name);
                 memo(reason);
-                continue;
+                return;
             }
             ++summary.written;
             if (notes.bad_expiry)
@@ -323,7 +282,8 @@ export_summary export_ezclaim_file(gateway_connection& database, const QList<int
             if (notes.bad_per_cent)
                 memo(QStringLiteral("Unable to Export the Insurance Co-Pay Percent of patient: ") +
                      name);
-        }
+        };
+        for_each_patient(database, patient_ids, callbacks, memo, summary, append_patient);
         Q_UNUSED(date_format);
     }
     if (!ezclaim.remove_data_source(reason))

@@ -11,8 +11,6 @@
 
 namespace quillchart {
 
-// The columns a text file may have, in the order offered.
-const QStringList& export_field_names();
 // ";", "," and "{TAB}" by position.
 QChar export_delimiter(int index);
 

@@ -73,19 +73,8 @@ void TForm_patient_importer::build(const QString& argument) {
 
     // Importing Information: the connection and the doctors.
     TabSheet_information = new QWidget;
-    auto* connection = new QGroupBox(QStringLiteral("Database Connection"), TabSheet_information);
-    Edit_user = new QLineEdit(settings_.default_user, connection);
-    Edit_user->setObjectName(QStringLiteral("Edit_user"));
-    Edit_password = new QLineEdit(connection);
-    Edit_password->setObjectName(QStringLiteral("Edit_password"));
-    Edit_password->setEchoMode(QLineEdit::Password);
-    Button_connect = button(connection, "Button_connect", "Connect");
-    auto* connection_layout = new QHBoxLayout(connection);
-    connection_layout->addWidget(new QLabel(QStringLiteral("User"), connection));
-    connection_layout->addWidget(Edit_user);
-    connection_layout->addWidget(new QLabel(QStringLiteral("Password"), connection));
-    connection_layout->addWidget(Edit_password);
-    connection_layout->addWidget(Button_connect);
+    auto* connection = register_connection_box(TabSheet_information, settings_.default_user,
+                                               Edit_user, Edit_password, Button_connect);
     auto* doctors = new QGroupBox(QStringLiteral("Doctor Information"), TabSheet_information);
     Doctor_picker = new TDoctor_picker(doctors);
     (new QVBoxLayout(doctors))->addWidget(Doctor_picker);
@@ -106,7 +95,7 @@ void TForm_patient_importer::build(const QString& argument) {
     Memo_source->setObjectName(QStringLiteral("Memo_source"));
     ComboBox_date_format = new QComboBox(fields);
     ComboBox_date_format->setObjectName(QStringLiteral("ComboBox_date_format"));
-    ComboBox_date_format->addItems(import_date_formats());
+    ComboBox_date_format->addItems(patient_list_date_formats());
     ComboBox_date_format->setCurrentIndex(std::clamp(settings_.data_format, 0, 3));
     ListBox_fields = new QListWidget(fields);
     ListBox_fields->setObjectName(QStringLiteral("ListBox_fields"));

@@ -9,47 +9,13 @@
 namespace quillchart {
 
 const QStringList& import_field_names() {
-    static const QStringList names = {QStringLiteral("First Name"),
-                                      QStringLiteral("Last Name"),
-                                      QStringLiteral("Middle Name"),
-                                      QStringLiteral("DOB"),
-                                      QStringLiteral("Sex"),
-                                      QStringLiteral("Ethnicity"),
-                                      QStringLiteral("Addr Street Number"),
-                                      QStringLiteral("Addr Apt"),
-                                      QStringLiteral("Addr City"),
-                                      QStringLiteral("Addr State/Province"),
-                                      QStringLiteral("Addr Postal Code"),
-                                      QStringLiteral("Home phone"),
-                                      QStringLiteral("Work phone"),
-                                      QStringLiteral("E-mail"),
-                                      QStringLiteral("Marital Status"),
-                                      QStringLiteral("Spouse's (S.O.) Name"),
-                                      QStringLiteral("Emergency Contact Name"),
-                                      QStringLiteral("Emergency Contact Phone"),
-                                      QStringLiteral("Next of kin"),
-                                      QStringLiteral("Allergies"),
-                                      QStringLiteral("Past Medical History"),
-                                      QStringLiteral("Familly History"),
-                                      QStringLiteral("Substance Used"),
-                                      QStringLiteral("Risk Factors"),
-                                      QStringLiteral("Medicines"),
-                                      QStringLiteral("Notes"),
-                                      QStringLiteral("Insurance Number"),
-                                      QStringLiteral("Insurance Company Name"),
-                                      QStringLiteral("Insurance Exp Date (MM/YY)"),
-                                      QStringLiteral("Insurance Exp Date"),
-                                      QStringLiteral("Insured Name"),
-                                      QStringLiteral("Insured Relationship"),
-                                      QStringLiteral("Insurance CO-PAY"),
-                                      QStringLiteral("Insurance PER CENT")};
+    static const QStringList names = [] {
+        QStringList all = patient_list_field_names();
+        all.insert(all.indexOf(QStringLiteral("Insurance Exp Date (MM/YY)")) + 1,
+                   QStringLiteral("Insurance Exp Date"));
+        return all;
+    }();
     return names;
-}
-
-const QStringList& import_date_formats() {
-    static const QStringList formats = {QStringLiteral("MM/DD/YY"), QStringLiteral("MM/DD/YYYY"),
-                                        QStringLiteral("DD/MM/YY"), QStringLiteral("DD/MM/YYYY")};
-    return formats;
 }
 
 std::vector<text_record> split_text_records(const QString& text, QChar delimiter, int field_count) {
@@ -201,11 +167,6 @@ int relationship_of(const QString& value) {
         if (names[i].compare(value, Qt::CaseInsensitive) == 0)
             return i;
     return 3;
-}
-
-QString full_name(const Tpatient& patient) {
-    return (patient.first_name + QLatin1Char(' ') + patient.middle_name).trimmed() +
-           QLatin1Char(' ') + patient.last_name;
 }
 
 } // namespace
@@ -363,7 +324,7 @@ bool patient_importer::add_patient(Tpatient& patient, bool with_insurance,
     }
     ++summary.added;
     if (patient.duplicate_confirmed)
-        memo(QStringLiteral("Patient: ") + full_name(patient) + QStringLiteral(" DOB: ") +
+        memo(QStringLiteral("Patient: ") + patient_full_name(patient) + QStringLiteral(" DOB: ") +
              patient.dob.toString(QStringLiteral("MM/dd/yyyy")) +
              QStringLiteral(" added with confirmation."));
     if (with_insurance && insurance_present(patient.insurance)) {
@@ -560,7 +521,7 @@ import_summary patient_importer::import_ezclaim(const QString& file, const QStri
         patient_from_ezclaim_row(row, 0, patient);
         if (test_only_)
             continue;
-        const QString name = full_name(patient);
+        const QString name = patient_full_name(patient);
         const QString failed =
             QStringLiteral("-------\r\nUnable to import patient:\r\nPatient ID: ") + id +
             QStringLiteral("\r\nPatient Name: ") + name;

@@ -12,10 +12,9 @@
 
 namespace quillchart {
 
-// The fields a text column may be mapped onto, in the order offered.
+// The fields a text column may be mapped onto, in the order offered: the patient list
+// fields, with the insurance expiry also taken under "Insurance Exp Date".
 const QStringList& import_field_names();
-// The date formats offered, by position.
-const QStringList& import_date_formats();
 
 // One record of a text file: the line it starts on and its values.
 struct text_record {
